@@ -1,0 +1,59 @@
+#include "Shared/CRC.h"
+
+#include <array>
+
+#include "Shared/Log.h"
+
+namespace {
+
+constexpr u16 kCRCPolynomial = 0x8408;
+constexpr u16 kCRCPreset = 0xFFFF;
+
+constexpr std::array<u16, 256> MakeCRCTable()
+{
+    std::array<u16, 256> table{};
+    for (u32 i = 0; i < 256; ++i) {
+        u16 value = static_cast<u16>(i);
+        for (int bit = 0; bit < 8; ++bit)
+            value = (value & 1) ? static_cast<u16>((value >> 1) ^ kCRCPolynomial) : static_cast<u16>(value >> 1);
+        table[i] = value;
+    }
+    return table;
+}
+
+constexpr std::array<u16, 256> kCRCTable = MakeCRCTable();
+
+u16 RunRegister(const u8* data, u32 count)
+{
+    u16 reg = kCRCPreset;
+    for (u32 i = 0; i < count; ++i)
+        reg = static_cast<u16>((reg >> 8) ^ kCRCTable[(reg ^ data[i]) & 0xFF]);
+    return reg;
+}
+
+} // namespace
+
+u16 CalculateCRC(const u8* data, u32 bitCount)
+{
+    if (data == nullptr || bitCount < 8)
+        return 0;
+    return static_cast<u16>(~RunRegister(data, bitCount / 8));
+}
+
+void SetCRC(u8* data, u32 length)
+{
+    if (data == nullptr)
+        return;
+    u16 fcs = length == 0 ? 0 : static_cast<u16>(~RunRegister(data, length));
+    data[length] = static_cast<u8>(fcs);
+    data[length + 1] = static_cast<u8>(fcs >> 8);
+}
+
+bool CheckCRC(const u8* data, u32 length)
+{
+    if (data == nullptr || length == 0) {
+        LogPrint(kLogInfo, kTagUtils, "%s:%d: Check CRC no data\n", "Shared/CRC", 117);
+        return false;
+    }
+    return RunRegister(data, length) == kCRCResidue;
+}

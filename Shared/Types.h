@@ -1,0 +1,16 @@
+// Fixed-width integer names used throughout the item-store side.
+#pragma once
+
+#include <cstdint>
+
+typedef std::uint8_t u8;
+typedef std::uint16_t u16;
+typedef std::uint32_t u32;
+typedef std::uint64_t u64;
+typedef std::int8_t s8;
+typedef std::int16_t s16;
+typedef std::int32_t s32;
+typedef std::int64_t s64;
+
+// 100-ns intervals since 1601-01-01 00:00 UTC.
+typedef u64 FILETIME;

@@ -1,0 +1,29 @@
+# mistrel_area(NAME SOURCES ... [DEPENDS ...]) makes the static library of
+# one area of the tree. Sources include each other from the tree's root.
+set(MISTREL_AREAS "" CACHE INTERNAL "")
+
+function(mistrel_area name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  set(target mistrel_${name})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+  set(MISTREL_AREAS ${MISTREL_AREAS} ${target} CACHE INTERNAL "")
+endfunction()
+
+# mistrel_test(NAME SOURCES ... DEPENDS ... [LABELS ...]) makes one GoogleTest
+# program; every test runs in a process of its own (the library keeps
+# process-wide state). The label "concurrency" marks the tests that the
+# ThreadSanitizer configuration runs.
+function(mistrel_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      ENVIRONMENT "MISTREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      LABELS "${ARG_LABELS}")
+endfunction()
