@@ -19,3 +19,16 @@ set_target_properties(mistrel::log PROPERTIES
 find_package(Threads REQUIRED)
 
 set(MISTREL_SYSTEM_LIBS ZLIB::ZLIB mistrel::lz4 mistrel::log Threads::Threads)
+
+# The JDK: jni.h for the entry points (its headers serve every Linux target),
+# and java/javac for the tests and the sample session on the build machine.
+find_package(Java COMPONENTS Runtime Development)
+if(Java_JAVAC_EXECUTABLE)
+  get_filename_component(MISTREL_JDK "${Java_JAVAC_EXECUTABLE}" REALPATH)
+  get_filename_component(MISTREL_JDK "${MISTREL_JDK}" DIRECTORY)
+  get_filename_component(MISTREL_JDK "${MISTREL_JDK}" DIRECTORY)
+  set(JAVA_HOME "${MISTREL_JDK}")
+endif()
+find_package(JNI REQUIRED)
+add_library(mistrel::jni INTERFACE IMPORTED)
+set_target_properties(mistrel::jni PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${JNI_INCLUDE_DIRS}")

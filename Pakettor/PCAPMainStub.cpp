@@ -1,0 +1,12 @@
+// Stands in for the capture-file generator until it is built: every run
+// fails and says why.
+#include "Pakettor/PCAPMain.h"
+
+#include "Shared/Log.h"
+
+int PCAP_main(int argc, char** argv)
+{
+    LogPrint(kLogInfo, kTagPakettor, "%s:%d: capture generation is not built; %s not converted\n",
+             "Pakettor/PCAPMainStub", 9, argc > 1 && argv[1] != nullptr ? argv[1] : "(no input)");
+    return 1;
+}
