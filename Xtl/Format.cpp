@@ -1,5 +1,6 @@
 #include "Xtl/Format.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -432,4 +433,68 @@ template void formatv<unsigned short>(std::vector<unsigned short>&, unsigned sho
 template void formatv<wchar_t>(std::vector<wchar_t>&, wchar_t const*, std::va_list);
 
 } // namespace Private
+
+namespace {
+
+// Most texts fit the first buffer; longer ones double it a few times.
+constexpr std::size_t kFirstBufferUnits = 256;
+
+template <class String, class C>
+String formatString(C const* format, std::va_list args)
+{
+    std::vector<C> buffer(kFirstBufferUnits);
+    Private::formatv<C>(buffer, format, args);
+    // The engine stores no zero unit, so the first one ends the text.
+    auto end = std::find(buffer.begin(), buffer.end(), C(0));
+    return String(buffer.data(), static_cast<typename String::size_type>(end - buffer.begin()));
+}
+
+// Ends the argument list also when the engine throws.
+struct ListEnd
+{
+    std::va_list& list;
+    ~ListEnd() { va_end(list); }
+};
+
+} // namespace
+
+Lang::String formatv(char const* format, std::va_list args)
+{
+    return formatString<Lang::String>(format, args);
+}
+
+Lang::StringUtf16 formatv(unsigned short const* format, std::va_list args)
+{
+    return formatString<Lang::StringUtf16>(format, args);
+}
+
+Lang::StringUtf32 formatv(wchar_t const* format, std::va_list args)
+{
+    return formatString<Lang::StringUtf32>(format, args);
+}
+
+Lang::String format(char const* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    ListEnd end{args};
+    return formatv(format, args);
+}
+
+Lang::StringUtf16 format(unsigned short const* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    ListEnd end{args};
+    return formatv(format, args);
+}
+
+Lang::StringUtf32 format(wchar_t const* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    ListEnd end{args};
+    return formatv(format, args);
+}
+
 } // namespace Xtl

@@ -20,7 +20,23 @@
 #include <cstdarg>
 #include <vector>
 
+#include "Lang/String.h"
+
 namespace Xtl {
+
+// The formatted text; each overload reads its arguments by the format and
+// passes them to the formatv of its width.
+Lang::String format(char const* format, ...);
+Lang::StringUtf16 format(unsigned short const* format, ...);
+Lang::StringUtf32 format(wchar_t const* format, ...);
+
+// The same over an argument list, which is copied: the caller's list is not
+// advanced. The text is built in a zero-filled buffer of 256 units that
+// grows as needed; the result holds exactly the units written, unchanged.
+Lang::String formatv(char const* format, std::va_list args);
+Lang::StringUtf16 formatv(unsigned short const* format, std::va_list args);
+Lang::StringUtf32 formatv(wchar_t const* format, std::va_list args);
+
 namespace Private {
 
 // The engine: writes the text into buffer from position 0, doubling the

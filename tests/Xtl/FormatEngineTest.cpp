@@ -140,31 +140,31 @@ TEST(FormatEngine, WidthTable)
     char const latin1[] = "\xE9!";
     wchar_t const wide[] = {0xE9, 0x100, 0x10000, 0x41, 0};
 
-    EXPECT_EQ(Engine<char>("%s", latin1), (std::vector<char>{'\xE9', '!'}));
-    EXPECT_EQ(Engine<unsigned short>("%s", latin1), (std::vector<unsigned short>{0xE9, '!'}));
-    EXPECT_EQ(Engine<wchar_t>("%s", latin1), (std::vector<wchar_t>{0xE9, '!'}));
+    EXPECT_EQ(Formatted<char>("%s", latin1), (std::vector<char>{'\xE9', '!'}));
+    EXPECT_EQ(Formatted<unsigned short>("%s", latin1), (std::vector<unsigned short>{0xE9, '!'}));
+    EXPECT_EQ(Formatted<wchar_t>("%s", latin1), (std::vector<wchar_t>{0xE9, '!'}));
 
-    EXPECT_EQ(Engine<char>("%ls", wide), (std::vector<char>{'\xE9', 'A'}));
-    EXPECT_EQ(Engine<unsigned short>("%ls", wide), (std::vector<unsigned short>{0xE9, 0x100, 0x41}));
-    EXPECT_EQ(Engine<wchar_t>("%ls", wide), (std::vector<wchar_t>{0xE9, 0x100, 0x10000, 0x41}));
+    EXPECT_EQ(Formatted<char>("%ls", wide), (std::vector<char>{'\xE9', 'A'}));
+    EXPECT_EQ(Formatted<unsigned short>("%ls", wide), (std::vector<unsigned short>{0xE9, 0x100, 0x41}));
+    EXPECT_EQ(Formatted<wchar_t>("%ls", wide), (std::vector<wchar_t>{0xE9, 0x100, 0x10000, 0x41}));
     // A unit that stores nothing still counts against the precision.
-    EXPECT_EQ(Engine<char>("%.2ls", wide), (std::vector<char>{'\xE9'}));
-    EXPECT_EQ(Engine<unsigned short>("%.3ls", wide), (std::vector<unsigned short>{0xE9, 0x100}));
-    EXPECT_EQ(Engine<char>("%4.2ls|", wide), (std::vector<char>{' ', ' ', '\xE9', '|'}));
-    EXPECT_EQ(Engine<char>("%-4.2ls|", wide), (std::vector<char>{'\xE9', ' ', ' ', '|'}));
-    EXPECT_EQ(Engine<wchar_t>("[%ls]", static_cast<wchar_t const*>(nullptr)), (std::vector<wchar_t>{L'[', L']'}));
+    EXPECT_EQ(Formatted<char>("%.2ls", wide), (std::vector<char>{'\xE9'}));
+    EXPECT_EQ(Formatted<unsigned short>("%.3ls", wide), (std::vector<unsigned short>{0xE9, 0x100}));
+    EXPECT_EQ(Formatted<char>("%4.2ls|", wide), (std::vector<char>{' ', ' ', '\xE9', '|'}));
+    EXPECT_EQ(Formatted<char>("%-4.2ls|", wide), (std::vector<char>{'\xE9', ' ', ' ', '|'}));
+    EXPECT_EQ(Formatted<wchar_t>("[%ls]", static_cast<wchar_t const*>(nullptr)), (std::vector<wchar_t>{L'[', L']'}));
 
-    EXPECT_EQ(Engine<char>("%c", 0x1E9), (std::vector<char>{'\xE9'}));
-    EXPECT_EQ(Engine<char>("[%c]", 0x100), (std::vector<char>{'[', ']'}));
-    EXPECT_EQ(Engine<unsigned short>("%c", 0x1F600), (std::vector<unsigned short>{0xF600}));
-    EXPECT_EQ(Engine<unsigned short>("[%c]", 0x10000), (std::vector<unsigned short>{'[', ']'}));
-    EXPECT_EQ(Engine<wchar_t>("%c", 0x1F600), (std::vector<wchar_t>{0x1F600}));
+    EXPECT_EQ(Formatted<char>("%c", 0x1E9), (std::vector<char>{'\xE9'}));
+    EXPECT_EQ(Formatted<char>("[%c]", 0x100), (std::vector<char>{'[', ']'}));
+    EXPECT_EQ(Formatted<unsigned short>("%c", 0x1F600), (std::vector<unsigned short>{0xF600}));
+    EXPECT_EQ(Formatted<unsigned short>("[%c]", 0x10000), (std::vector<unsigned short>{'[', ']'}));
+    EXPECT_EQ(Formatted<wchar_t>("%c", 0x1F600), (std::vector<wchar_t>{0x1F600}));
 
     // Format units outside ASCII are copied unchanged; no encoding happens.
     unsigned short const format16[] = {0xD83D, 0xDE00, '%', 'd', 0};
-    EXPECT_EQ(RunEngine<unsigned short>(format16, 5), (std::vector<unsigned short>{0xD83D, 0xDE00, '5'}));
+    EXPECT_EQ(Units<unsigned short>(format16, 5), (std::vector<unsigned short>{0xD83D, 0xDE00, '5'}));
     wchar_t const format32[] = {0x1F600, '%', 's', 0};
-    EXPECT_EQ(RunEngine<wchar_t>(format32, "\xC3\xA9"), (std::vector<wchar_t>{0x1F600, 0xC3, 0xA9}));
+    EXPECT_EQ(Units<wchar_t>(format32, "\xC3\xA9"), (std::vector<wchar_t>{0x1F600, 0xC3, 0xA9}));
 }
 
 TEST(FormatEngine, CountStoresUnitsWrittenSoFar)

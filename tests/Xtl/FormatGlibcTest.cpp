@@ -372,7 +372,7 @@ template <class C>
 std::string Ours(Case const& c)
 {
     return WithArguments(c, [&](auto... args) {
-        return Show(Engine<C>(c.format, args...));
+        return Show(Formatted<C>(c.format, args...));
     });
 }
 

@@ -1,4 +1,4 @@
-// Runs the printf engine in any of its three widths on an ASCII format.
+// Runs Xtl::format in any of its three widths on an ASCII format.
 #pragma once
 
 #include <algorithm>
@@ -21,23 +21,19 @@ std::vector<C> Widen(std::string_view text)
     return units;
 }
 
-// The units the engine writes, read up to the first zero unit.
-template <class C>
-std::vector<C> RunEngine(C const* format, ...)
+// The units of the result of Xtl::format.
+template <class C, class... A>
+std::vector<C> Units(C const* format, A... args)
 {
-    std::vector<C> buffer(256);
-    va_list args;
-    va_start(args, format);
-    Xtl::Private::formatv<C>(buffer, format, args);
-    va_end(args);
-    return std::vector<C>(buffer.begin(), std::find(buffer.begin(), buffer.end(), C(0)));
+    auto text = Xtl::format(format, args...);
+    return std::vector<C>(text.data(), text.data() + text.size());
 }
 
 template <class C, class... A>
-std::vector<C> Engine(std::string_view format, A... args)
+std::vector<C> Formatted(std::string_view format, A... args)
 {
     std::vector<C> units = Widen<C>(format);
-    return RunEngine<C>(units.data(), args...);
+    return Units<C>(units.data(), args...);
 }
 
 // Printable form of units: ASCII as it stands, others as \x{...}.
@@ -63,9 +59,9 @@ std::string Show(std::vector<C> const& units)
 template <class... A>
 std::string AllWidths(std::string_view format, A... args)
 {
-    std::string narrow = Show(Engine<char>(format, args...));
-    std::string utf16 = Show(Engine<unsigned short>(format, args...));
-    std::string utf32 = Show(Engine<wchar_t>(format, args...));
+    std::string narrow = Show(Formatted<char>(format, args...));
+    std::string utf16 = Show(Formatted<unsigned short>(format, args...));
+    std::string utf32 = Show(Formatted<wchar_t>(format, args...));
     if (narrow != utf16 || narrow != utf32)
         return "<differs> " + narrow + " | " + utf16 + " | " + utf32;
     return narrow;
