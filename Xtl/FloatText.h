@@ -1,0 +1,38 @@
+// The framework's own text of a double: the digits are produced from the
+// value with log10 and pow alone, never by the C library's printf family and
+// never under a locale (the point is always '.'). The printf engine's a, e, f
+// and g conversions use it, and so does the double insertion of the text
+// streams (fixed is 'f', scientific 'e', the automatic form 'g' without a
+// precision).
+//
+// Forms of the text written (sign part, then body):
+//   f   [sign] digits [. fraction]           "-12.500000"
+//   e   [sign] d [. fraction] e(+|-)ddd      "1.23457e+006", at least 3 exponent digits
+//   g   f or e, trailing fraction zeros removed
+//   a   [sign] 0x h . hhh p(+|-)d            "0x1.800000p+0"
+// Infinity is "inf" and NaN "NaN", with no sign part.
+#pragma once
+
+#include <cstddef>
+
+#include "Xtl/NumberText.h"
+
+namespace Xtl {
+namespace Private {
+
+struct FloatSpec
+{
+    char conversion = 'g';    // 'a', 'e', 'f' or 'g'; the upper-case forms set upper
+    long long precision = -1; // -1: none given
+    bool upper = false;       // exponent letter, "0X" and hexadecimal digits
+    bool plus = false;        // '+' before a value above zero
+    bool space = false;       // ' ' where no '-' or '+' stands
+    bool alternate = false;   // keep the point ('#')
+};
+
+// Appends the text of x to text; returns the length of its sign part, which
+// is where zeros of a zero-filled field go.
+std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec);
+
+} // namespace Private
+} // namespace Xtl
