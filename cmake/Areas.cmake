@@ -7,7 +7,15 @@ function(mistrel_area name)
   set(target mistrel_${name})
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+  foreach(dep IN LISTS ARG_DEPENDS)
+    if(dep IN_LIST MISTREL_AREAS)
+      # libMistrel.so links every area whole already; a second, plain link
+      # of the same area there is refused by CMake.
+      target_link_libraries(${target} PUBLIC "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:MISTREL_ALL_AREAS>>>:${dep}>")
+    else()
+      target_link_libraries(${target} PUBLIC ${dep})
+    endif()
+  endforeach()
   set(MISTREL_AREAS ${MISTREL_AREAS} ${target} CACHE INTERNAL "")
 endfunction()
 
