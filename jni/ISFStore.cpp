@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -24,7 +25,7 @@ bool IsAcceptedProtocol(u32 type)
 
 cISFStore::cISFStore()
     : mFd(-1), mFileEnd(0), mTotalItems(0), mWriteChunk(kWriteChunk), mItemsInBlock(0), mHintByte(0xFFFFFFFF),
-      mSubsystemHint(0xFFFFFFFF)
+      mSubsystemHint(0xFFFFFFFF), mRecord(kMaxRecordHeader + kMaxItemLength)
 {
 }
 
@@ -145,9 +146,11 @@ u32 cISFStore::InternalWriteItem(sSharedBuffer* item, FILETIME time, eItemType k
     u8 entryBytes[kEntrySize];
     entry.Encode(entryBytes);
 
-    u32 result = WriteFile(end, header.Bytes(), header.Length());
-    if (result == kISFOk)
-        result = WriteFile(end + header.Length(), item->data, item->length);
+    // Header and item bytes go out together: the same bytes at the same
+    // offsets as two writes, with one call fewer.
+    memcpy(mRecord.data(), header.Bytes(), header.Length());
+    memcpy(mRecord.data() + header.Length(), item->data, item->length);
+    u32 result = WriteFile(end, mRecord.data(), header.Length() + item->length);
     if (result == kISFOk)
         result = WriteFile(block.offset + static_cast<u64>(kEntrySize) * mItemsInBlock, entryBytes, kEntrySize);
     if (result != kISFOk)

@@ -123,6 +123,7 @@ private:
     u32 mItemsInBlock;
     u32 mHintByte;      // from 0x60, 0x63 and 0x74 packets sent to the target
     u32 mSubsystemHint; // from subsystem-9 commands sent to the target
+    std::vector<u8> mRecord; // one item record, assembled for a single write
     std::mutex mLock;
     // Health and file-list responses, by the u16 at byte 2.
     std::map<u16, std::unique_ptr<sSharedBuffer>> mHeldResponses;
