@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "Shared/DiagDebugBuffer.h"
+#include "Shared/DiagLog.h"
 #include "jni/ISFStore.h"
 
 namespace {
@@ -17,19 +19,12 @@ constexpr const char* kSource = "jni/ISFStore";
 // The value of a hint that has not been seen yet.
 constexpr u32 kNoHint = 0xFFFFFFFF;
 
-// Command bytes of DIAG packets that decide a kind.
-constexpr u8 kCmdBadCommand = 0x13;
-constexpr u8 kCmdLog = 0x10;
-constexpr u8 kCmdSubsys = 0x4B;
-constexpr u8 kCmdSubsysV2 = 0x80;
+// Command bytes, beside those of eDiagCommand, that decide a kind.
 constexpr u8 kCmdEvent60 = 0x60;
 constexpr u8 kCmdEvent63 = 0x63;
 constexpr u8 kCmdEvent74 = 0x74;
 // The first command byte the store does not know.
 constexpr u8 kCmdFirstUnknown = 0x9A;
-
-// A log packet's header: command, 0, two lengths, code, time stamp.
-constexpr u32 kLogHeaderLength = 16;
 
 // Subsystem ids of the held responses and the hint.
 constexpr u8 kSubsysFileList = 18; // also the health commands of 0x4B
@@ -62,7 +57,7 @@ bool Contains(const u16 (&codes)[N], u16 code)
 
 bool IsSubsysCommand(u8 command)
 {
-    return command == kCmdSubsys || command == kCmdSubsysV2;
+    return command == DIAG_SUBSYS_CMD_F || command == DIAG_SUBSYS_CMD_VER_2_F;
 }
 
 } // namespace
@@ -78,7 +73,7 @@ eItemType cISFStore::DeriveKind(const sSharedBuffer* item, eItemType kind, u32& 
             LogPrint(kLogInfo, kTagMistrel, "%s:%d: Bad Diag type %d\n", kSource, 637, static_cast<int>(b[0]));
         if (toTarget) {
             kind = IsSubsysCommand(b[0]) ? ITEM_SUBSYS_REQUEST : ITEM_REQUEST;
-        } else if (b[0] == kCmdLog) {
+        } else if (b[0] == DIAG_LOG_F) {
             if (length < kLogHeaderLength)
                 return ITEM_SHORT_LOG;
             u16 code = GetLE16(b + 6);
@@ -123,8 +118,8 @@ void cISFStore::CheckForAndUpdateHint(const sSharedBuffer* item)
         if (length >= 28 && b[27] <= 12)
             mHintByte = b[27];
         break;
-    case kCmdSubsys:
-    case kCmdSubsysV2:
+    case DIAG_SUBSYS_CMD_F:
+    case DIAG_SUBSYS_CMD_VER_2_F:
         if (length >= 7 && b[1] == kSubsysHint && b[2] == 0 && b[3] == 0)
             mSubsystemHint = GetLE16(b + 4) + (static_cast<u32>(b[6]) << 16);
         break;
@@ -133,14 +128,35 @@ void cISFStore::CheckForAndUpdateHint(const sSharedBuffer* item)
     }
 }
 
+// A debug-buffer get-item response carries a DIAG item of its own, which is
+// stored as well.
+void cISFStore::UnwrapDebugBufferItem(const sSharedBuffer* item, FILETIME time)
+{
+    // The views count references and destroy their buffer with the last
+    // one, so they look at a copy; the caller keeps the item.
+    sSharedBuffer* copy = new sSharedBuffer(item->data, item->length, item->protocolType);
+    sDiagSubsystemCmd command(copy);
+    eDiagSubsysID id = DIAG_SUBSYS_NONE;
+    unsigned int subsysCommand = 0;
+    command.GetSubsystemDispatch(id, subsysCommand);
+    if (id != DIAG_SUBSYS_DEBUG_BUFFER || subsysCommand != DBGSS_GET_ITEM)
+        return;
+    sDiagDbgSSGetItemRsp response(copy);
+    if (!response.IsValid())
+        return;
+    std::unique_ptr<sSharedBuffer> embedded(response.GetItem());
+    if (embedded)
+        InternalWriteItem(embedded.get(), time, ITEM_DERIVE);
+}
+
 void cISFStore::StoreFileListDiagReqRsp(const sSharedBuffer* item)
 {
     if (!IsUsable(item) || item->length < 4)
         return;
     const u8* b = item->data;
-    bool fileList = b[0] == kCmdSubsysV2 && b[1] == kSubsysFileList;
+    bool fileList = b[0] == DIAG_SUBSYS_CMD_VER_2_F && b[1] == kSubsysFileList;
     // A rejected request, echoed back behind the bad-command code.
-    bool rejected = b[0] == kCmdBadCommand && b[1] == kCmdSubsysV2 && b[2] == kSubsysFileList;
+    bool rejected = b[0] == DIAG_BAD_CMD_F && b[1] == DIAG_SUBSYS_CMD_VER_2_F && b[2] == kSubsysFileList;
     if (fileList || (item->protocolType != PROTOCOL_TO_TARGET && rejected))
         HoldResponse(item, 1460);
 }
@@ -150,7 +166,7 @@ void cISFStore::StoreDiagHealthRsp(const sSharedBuffer* item)
     if (!IsUsable(item) || item->length < 4 || item->protocolType == PROTOCOL_TO_TARGET)
         return;
     const u8* b = item->data;
-    if (b[0] == kCmdSubsys && b[1] == kSubsysFileList && Contains(kHealthCommands, GetLE16(b + 2)))
+    if (b[0] == DIAG_SUBSYS_CMD_F && b[1] == kSubsysFileList && Contains(kHealthCommands, GetLE16(b + 2)))
         HoldResponse(item, 1400);
 }
 

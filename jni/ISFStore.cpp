@@ -158,6 +158,10 @@ u32 cISFStore::InternalWriteItem(sSharedBuffer* item, FILETIME time, eItemType k
 
     ++mItemsInBlock;
     ++mTotalItems;
+
+    // Items that give rise to further items; their results are dropped.
+    if (kind == ITEM_SUBSYS_RESPONSE)
+        UnwrapDebugBufferItem(item, time);
     return kISFOk;
 }
 

@@ -109,6 +109,7 @@ private:
     // Item content (jni/ISFItemKinds.cpp).
     eItemType DeriveKind(const sSharedBuffer* item, eItemType kind, u32& auxValue);
     void CheckForAndUpdateHint(const sSharedBuffer* item);
+    void UnwrapDebugBufferItem(const sSharedBuffer* item, FILETIME time);
     void StoreFileListDiagReqRsp(const sSharedBuffer* item);
     void StoreDiagHealthRsp(const sSharedBuffer* item);
     void HoldResponse(const sSharedBuffer* item, int logLine);

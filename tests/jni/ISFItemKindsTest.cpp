@@ -319,3 +319,46 @@ TEST_F(ItemKinds, WhichResponsesAreHeld)
     // Replayed items keep their protocol type: the file list sent to the target is kind 10.
     EXPECT_EQ(items[written + 6].kind, 10);
 }
+
+TEST_F(ItemKinds, DebugBufferItemResponseGivesItsEmbeddedItem)
+{
+    // 4B 25 08 00, 4 bytes passed through, item kind 2, status 0, the item.
+    const Bytes log = LogPacket(0x1004);
+    Bytes response = Hex("4B 25 08 00 AA BB CC DD 02 00 00 00 00");
+    response.insert(response.end(), log.begin(), log.end());
+    Bytes v2 = response;
+    v2[0] = 0x80;
+    Bytes failed = response;
+    failed[9] = 1;
+    const Bytes health = Hex("4B 12 35 00 07");
+    Bytes wrappedHealth = Hex("4B 25 08 00 00 00 00 00 01 00 00 00 00");
+    wrappedHealth.insert(wrappedHealth.end(), health.begin(), health.end());
+    Bytes nested = Hex("4B 25 08 00 00 00 00 00 02 00 00 00 00");
+    nested.insert(nested.end(), response.begin(), response.end());
+
+    ASSERT_EQ(Put(4, HintEvent(0x60, 6)), 0u);
+    ASSERT_EQ(Put(3, response), 0u);                                    // 1, 2
+    ASSERT_EQ(Put(3, v2), 0u);                                          // 3, 4
+    ASSERT_EQ(Put(3, failed), 0u);                                      // 5
+    ASSERT_EQ(Put(3, Bytes(response.begin(), response.begin() + 13)), 0u); // 6: no item
+    ASSERT_EQ(Put(4, response), 0u);                                    // 7: sent to the target
+    ASSERT_EQ(Put(3, Hex("4B 25 07 00 00 00 00 00 02 00 00 00 00 10 00")), 0u); // 8: other command
+    ASSERT_EQ(Put(3, wrappedHealth), 0u);                               // 9, 10
+    ASSERT_EQ(Put(3, nested), 0u);                                      // 11, 12, 13
+
+    std::vector<ISFItem> items = Items();
+    ASSERT_EQ(items.size(), 14u) << "the unwrapped health response is not held";
+    const std::pair<size_t, const Bytes*> embedded[] = {{2, &log}, {4, &log}, {10, &health}, {13, &log}};
+    for (const auto& [index, bytes] : embedded) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(items[index].bytes, *bytes);
+        EXPECT_EQ(items[index].timeMs, items[index - 1].timeMs) << "the wrapping item's time";
+    }
+    EXPECT_EQ(items[2].kind, 8);
+    EXPECT_EQ(items[2].aux, 6u);
+    EXPECT_EQ(items[10].kind, 9);
+    EXPECT_EQ(items[12].bytes, response);
+    for (size_t i : {1, 3, 5, 6, 8, 9, 11, 12})
+        EXPECT_EQ(items[i].kind, 9) << i;
+    EXPECT_EQ(items[7].kind, 10);
+}
