@@ -14,7 +14,7 @@ constexpr u64 kDiagFractionSteps = 49152;
 
 FILETIME GetCurrentFiletime()
 {
-    struct timeval now;
+    struct timeval now = {};
     gettimeofday(&now, nullptr);
     return static_cast<u64>(now.tv_sec) * 10000000ULL + static_cast<u64>(now.tv_usec) * 10ULL +
            kFiletimeUnixEpoch;
