@@ -1,0 +1,276 @@
+#include "jni/ISFStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSource = "jni/ISFStore";
+
+// Largest single write: bigger writes go out in pieces of this size.
+constexpr u32 kWriteChunk = 0x4000;
+
+bool IsAcceptedProtocol(u32 type)
+{
+    return type <= 10 || (type >= 30 && type <= 38) || (type >= 60 && type <= 141) ||
+           (type >= 508 && type <= 514);
+}
+
+} // namespace
+
+cISFStore::cISFStore()
+    : mFd(-1), mFileEnd(0), mTotalItems(0), mWriteChunk(kWriteChunk), mItemsInBlock(0), mHintByte(0xFFFFFFFF),
+      mSubsystemHint(0xFFFFFFFF), mRecord(kMaxRecordHeader + kMaxItemLength)
+{
+}
+
+cISFStore::~cISFStore()
+{
+    CloseFileStore();
+    DeleteDiagHealthRsps();
+}
+
+u32 cISFStore::OpenNewFileStore(std::string path)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+
+    // Opened without truncation: the path may name the file that is open
+    // now, which must be finished before it is emptied. A path that cannot
+    // be opened leaves everything as it was.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return kISFFileError;
+
+    FinishFile();
+
+    struct stat info;
+    if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return kISFFileError;
+    }
+
+    mFd = fd;
+    mFileEnd = 0;
+    u8 magic[4];
+    PutLE32(magic, kISFMagic);
+    u32 result = WriteFile(0, magic, sizeof magic);
+    if (result != kISFOk) {
+        // Without its magic the file is no ISF file, and its first block
+        // would land at offset 0: give it up.
+        ClearState();
+        return result;
+    }
+
+    WriteToolVersion();
+    return result;
+}
+
+u32 cISFStore::WriteItem(eProtocolType type, u32 length, const u8* data, FILETIME time)
+{
+    if (data == nullptr || !IsAcceptedProtocol(type)) {
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: invalid item written\n", kSource, 478);
+        return kISFInvalidItem;
+    }
+    bool kind7 = type == PROTOCOL_TO_TARGET_KIND_7;
+    // A length outside 1..kMaxItemLength gives an empty buffer, which the
+    // next step refuses.
+    sSharedBuffer item(data, length, kind7 ? static_cast<u32>(PROTOCOL_TO_TARGET) : static_cast<u32>(type));
+    return WriteItem(&item, time, kind7 ? ITEM_PROTOCOL_514 : ITEM_DERIVE);
+}
+
+u32 cISFStore::WriteItem(sSharedBuffer* item, FILETIME time, eItemType kind)
+{
+    if (!IsUsable(item)) {
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: invalid item written\n", kSource, 527);
+        return kISFInvalidItem;
+    }
+
+    std::lock_guard<std::mutex> lock(mLock);
+    if (!IsOpen())
+        return kISFOk;
+    u32 result = InternalWriteItem(item, time, kind);
+    StoreFileListDiagReqRsp(item);
+    StoreDiagHealthRsp(item);
+    return result;
+}
+
+u32 cISFStore::CloseFileStore()
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return FinishFile();
+}
+
+u32 cISFStore::InternalWriteItem(sSharedBuffer* item, FILETIME time, eItemType kind)
+{
+    if (!IsUsable(item))
+        return kISFBadArgument;
+
+    u32 auxValue = kNoAuxValue;
+    kind = DeriveKind(item, kind, auxValue);
+
+    if (!IsOpen())
+        return kISFFileError;
+
+    // A new block only when there is none or the newest is full, so that a
+    // failed write right after a block was made does not make another.
+    if (mBlocks.empty() || mItemsInBlock == kEntriesPerBlock) {
+        u32 result = WriteIndexBlock(time);
+        if (result != kISFOk)
+            return result;
+    }
+
+    if (mTotalItems != static_cast<u32>(mBlocks.size() - 1) * kEntriesPerBlock + mItemsInBlock) {
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Corrupt file store detected!", kSource, 755);
+        return kISFFileError;
+    }
+
+    u64 end = 0;
+    if (GetFileLength(end) != kISFOk)
+        return kISFFileError;
+    const sIndexBlockInfo block = mBlocks.back();
+    if (end < block.offset + kIndexBlockSize) {
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Corrupt file store detected!!", kSource, 775);
+        return kISFFileError;
+    }
+
+    cRecordHeader header(time / kFiletimeTicksPerMs, block.baseTime, auxValue);
+    cIndex entry;
+    entry.flags = static_cast<u8>((static_cast<u32>(kind) & 31) | header.Flags());
+    entry.position = static_cast<u32>(end - (block.offset + kIndexBlockSize));
+    entry.length = static_cast<u16>(item->length);
+    u8 entryBytes[kEntrySize];
+    entry.Encode(entryBytes);
+
+    // Header and item bytes go out together: the same bytes at the same
+    // offsets as two writes, with one call fewer.
+    memcpy(mRecord.data(), header.Bytes(), header.Length());
+    memcpy(mRecord.data() + header.Length(), item->data, item->length);
+    u32 result = WriteFile(end, mRecord.data(), header.Length() + item->length);
+    if (result == kISFOk)
+        result = WriteFile(block.offset + static_cast<u64>(kEntrySize) * mItemsInBlock, entryBytes, kEntrySize);
+    if (result != kISFOk)
+        return result;
+
+    ++mItemsInBlock;
+    ++mTotalItems;
+
+    // Items that give rise to further items; their results are dropped.
+    if (kind == ITEM_SUBSYS_RESPONSE)
+        UnwrapDebugBufferItem(item, time);
+    return kISFOk;
+}
+
+u32 cISFStore::WriteFile(u64 offset, const u8* data, u32 length)
+{
+    if (!IsOpen() || length == 0 || data == nullptr)
+        return kISFBadArgument;
+
+    u32 written = 0;
+    while (written < length) {
+        u32 piece = std::min(length - written, mWriteChunk);
+        ssize_t n = pwrite(mFd, data + written, piece, static_cast<off_t>(offset + written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return kISFFileError;
+        written += static_cast<u32>(n);
+        mFileEnd = std::max(mFileEnd, offset + written);
+    }
+    return kISFOk;
+}
+
+u32 cISFStore::WriteIndexBlock(FILETIME time)
+{
+    u64 end = 0;
+    if (GetFileLength(end) != kISFOk)
+        return kISFFileError;
+
+    // Entries and next-block link all zero; only the base time is set.
+    std::vector<u8> image(kIndexBlockSize, 0);
+    u64 baseTime = time / kFiletimeTicksPerMs;
+    PutLE64(image.data() + kBlockBaseTimeOffset, baseTime);
+    u32 result = WriteFile(end, image.data(), kIndexBlockSize);
+    if (result != kISFOk)
+        return result;
+
+    if (!mBlocks.empty()) {
+        u8 link[8];
+        PutLE64(link, end);
+        result = WriteFile(mBlocks.back().offset + kBlockNextOffset, link, sizeof link);
+        if (result != kISFOk)
+            return result;
+    }
+
+    mBlocks.push_back({end, baseTime});
+    mItemsInBlock = 0;
+    return kISFOk;
+}
+
+u32 cISFStore::SaveFileStore()
+{
+    u64 end = 0;
+    if (GetFileLength(end) != kISFOk)
+        return kISFFileError;
+
+    u64 tableLength = static_cast<u64>(mBlocks.size()) * kBlockRecordSize;
+    if (!mBlocks.empty()) {
+        std::vector<u8> table(tableLength);
+        for (size_t i = 0; i < mBlocks.size(); ++i) {
+            PutLE64(&table[i * kBlockRecordSize], mBlocks[i].offset);
+            PutLE64(&table[i * kBlockRecordSize + 8], mBlocks[i].baseTime);
+        }
+        u32 result = WriteFile(end, table.data(), static_cast<u32>(tableLength));
+        if (result != kISFOk)
+            return result;
+    }
+
+    u8 trailer[kTrailerSize] = {};
+    PutLE32(trailer + 8, mTotalItems);
+    PutLE32(trailer + 12, kISFTrailerMagic);
+    return WriteFile(end + tableLength, trailer, kTrailerSize);
+}
+
+u32 cISFStore::GetFileLength(u64& length) const
+{
+    if (!IsOpen())
+        return kISFFileError;
+    length = mFileEnd;
+    return kISFOk;
+}
+
+// Finishes the open file (held responses, block table, trailer) and forgets
+// it; the lock is held. 9 when any part of that failed.
+u32 cISFStore::FinishFile()
+{
+    u32 result = kISFOk;
+    if (IsOpen()) {
+        if (ReplayDiagHealthRsps() != kISFOk)
+            result = kISFFileError;
+        if (SaveFileStore() != kISFOk)
+            result = kISFFileError;
+        if (close(mFd) != 0)
+            result = kISFFileError;
+        mFd = -1;
+    }
+    ClearState();
+    return result;
+}
+
+// Forgets the current file's counters and blocks; an open file is closed
+// without writing anything more.
+void cISFStore::ClearState()
+{
+    mItemsInBlock = 0;
+    mTotalItems = 0;
+    mBlocks.clear();
+    if (IsOpen()) {
+        close(mFd);
+        mFd = -1;
+    }
+    mFileEnd = 0;
+}
