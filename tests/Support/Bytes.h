@@ -54,3 +54,9 @@ inline Bytes BytesOf(const sSharedBuffer* buffer)
         return {};
     return Bytes(buffer->data, buffer->data + buffer->length);
 }
+
+inline Bytes operator+(Bytes left, const Bytes& right)
+{
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}

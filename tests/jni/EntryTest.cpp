@@ -20,20 +20,22 @@ namespace {
 std::vector<std::vector<std::string>> gPcapCalls;
 int gPcapResult = 0;
 
+// u32 protocol type, item.
 Bytes WithType(u32 type, const Bytes& item)
 {
-    Bytes out(4);
+    Bytes out(4 + item.size());
     PutLE32(out.data(), type);
-    out.insert(out.end(), item.begin(), item.end());
+    std::copy(item.begin(), item.end(), out.begin() + 4);
     return out;
 }
 
+// u64 FILETIME, u32 protocol type, item.
 Bytes WithTime(u64 filetime, u32 type, const Bytes& item)
 {
-    Bytes out(8);
+    Bytes out(12 + item.size());
     PutLE64(out.data(), filetime);
-    Bytes rest = WithType(type, item);
-    out.insert(out.end(), rest.begin(), rest.end());
+    PutLE32(out.data() + 8, type);
+    std::copy(item.begin(), item.end(), out.begin() + 12);
     return out;
 }
 
@@ -129,7 +131,11 @@ TEST_F(Entry, ArraysShorterThanTheirHeader)
     EXPECT_EQ(Write(handle, jni.NewArray(Hex("03 00 00"))), 22);
     EXPECT_EQ(WriteTS(handle, jni.NewArray(Bytes(11))), 22);
     EXPECT_EQ(WriteTS(handle, jni.NewArray(Bytes(12))), 22) << "a header and no item";
-    EXPECT_EQ(log.Texts(), std::vector<std::string>(3, "jni/ISFStore:478: invalid item written\n"));
+    // Without a whole header the store refuses the item at its entry; a whole
+    // header with nothing behind it gives an empty item, refused further in.
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"jni/ISFStore:478: invalid item written\n",
+                                                      "jni/ISFStore:478: invalid item written\n",
+                                                      "jni/ISFStore:527: invalid item written\n"}));
     Delete(handle);
 }
 
@@ -215,7 +221,12 @@ TEST_F(Entry, GetVerInfo)
     EXPECT_EQ(Bytes(result.begin(), result.begin() + 12), Hex("03 00 00 00 10 00 A1 00 A1 00 FD 1F"));
     EXPECT_EQ(Bytes(result.begin() + 12, result.begin() + 20), Bytes(stamp.begin(), stamp.begin() + 8));
     std::unique_ptr<sSharedBuffer> item(cISFStore::GenerateToolVersion(GetLE64(stamp.data())));
-    EXPECT_EQ(Bytes(result.begin() + 4, result.end()), BytesOf(item.get()));
+    Bytes built = BytesOf(item.get());
+    Bytes returned(result.begin() + 4, result.end());
+    // The wall-clock fields (offsets 85-94) tell when each item was built.
+    std::fill(built.begin() + 85, built.begin() + 95, 0);
+    std::fill(returned.begin() + 85, returned.begin() + 95, 0);
+    EXPECT_EQ(returned, built);
 
     jni.failNewArray = true;
     EXPECT_EQ(VerInfo(jni.NewArray(stamp)), nullptr);

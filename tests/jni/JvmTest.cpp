@@ -1,0 +1,146 @@
+// The entry points called by a real JVM: the Java driver (java/JniDriver.java)
+// runs under -Xcheck:jni against the built libMistrel.so, and these tests
+// check what it prints and the files it writes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "Shared/HDLC.h"
+#include "Support/ISFReader.h"
+#include "Support/TempDir.h"
+#include "jni/ISFStore.h"
+
+namespace {
+
+struct DriverRun
+{
+    int status = -1;
+    std::string output;
+};
+
+// Runs the driver with the given arguments; standard error is folded in.
+DriverRun RunDriver(const std::string& arguments)
+{
+    std::string command = std::string(MISTREL_JAVA) + " -Xcheck:jni -Djava.library.path=" MISTREL_LIBRARY_DIR
+                          " -cp " MISTREL_JAVA_CLASSES " JniDriver " + arguments + " 2>&1";
+    DriverRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        run.output.append(chunk, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The hex text the driver printed after "key ".
+std::string Printed(const std::string& output, const std::string& key)
+{
+    size_t at = output.find(key + " ");
+    if (at == std::string::npos)
+        return "";
+    size_t end = output.find('\n', at);
+    return output.substr(at + key.size() + 1, end - at - key.size() - 1);
+}
+
+class Jvm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::string(MISTREL_JAVA).empty())
+            GTEST_SKIP() << "no JVM in this configuration";
+    }
+
+    // -Xcheck:jni reports misuse of the interface as warnings or fatal errors.
+    static void ExpectCleanJni(const DriverRun& run)
+    {
+        EXPECT_EQ(run.output.find("WARNING in native method"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("FATAL ERROR in native method"), std::string::npos) << run.output;
+    }
+};
+
+} // namespace
+
+TEST_F(Jvm, StoreRoundTrip)
+{
+    TempDir dir;
+    std::string path = dir.File("jvm.isf");
+    DriverRun run = RunDriver("store " + path);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("store ok"), std::string::npos) << run.output;
+    ExpectCleanJni(run);
+
+    ISFFile file = ParseISF(ReadFileBytes(path));
+    ASSERT_EQ(file.error, "");
+    ASSERT_EQ(file.items.size(), 4u);
+    EXPECT_EQ(file.count, 4u);
+    EXPECT_EQ(file.blocks.size(), 1u);
+
+    // The tool-version item first, then the three items as the driver sent them.
+    EXPECT_EQ(file.items[0].kind, 5);
+    EXPECT_EQ(file.items[0].bytes.size(), 165u);
+    EXPECT_EQ(file.items[1].bytes, Hex("10 00 10 00 10 00 34 12 01 02 03 04 05 06 07 08 AA BB CC DD"));
+    EXPECT_EQ(file.items[1].kind, 5);
+    EXPECT_EQ(file.items[2].bytes, Hex("60 00 03 00 11 22 33"));
+    EXPECT_EQ(file.items[2].kind, 4);
+    EXPECT_EQ(file.items[3].bytes, Hex("4B 12 34 00"));
+    EXPECT_EQ(file.items[3].kind, 10);
+
+    // 2026-01-01 00:00:00 UTC in ms since 1601, and one second later.
+    constexpr u64 k2026 = 134116992000000000ULL / 10000;
+    EXPECT_EQ(file.items[2].timeMs, k2026);
+    EXPECT_EQ(file.items[3].timeMs, k2026 + 1000);
+}
+
+TEST_F(Jvm, GetVerInfo)
+{
+    DriverRun run = RunDriver("verinfo");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ExpectCleanJni(run);
+    const u8 stamp[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x08};
+    std::unique_ptr<sSharedBuffer> item(cISFStore::GenerateToolVersion(GetLE64(stamp)));
+    ASSERT_NE(item, nullptr);
+    Bytes expected = Hex("03 00 00 00") + BytesOf(item.get());
+    Bytes printed = Hex(Printed(run.output, "verinfo"));
+    ASSERT_EQ(printed.size(), 169u);
+    // The wall-clock fields (item offsets 85-94) tell when each item was built.
+    for (size_t i = 4 + 85; i < 4 + 95; ++i)
+        printed[i] = expected[i] = 0;
+    EXPECT_EQ(printed, expected);
+}
+
+TEST_F(Jvm, HDLCEncode)
+{
+    DriverRun run = RunDriver("hdlc");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ExpectCleanJni(run);
+    sSharedBuffer payload(Hex("7E").data(), 1, 3);
+    std::unique_ptr<sSharedBuffer> frame(HDLCEncode(&payload, false));
+    EXPECT_EQ(Printed(run.output, "hdlc"), ToHex(BytesOf(frame.get())));
+    EXPECT_NE(run.output.find("hdlc ok"), std::string::npos);
+}
+
+TEST_F(Jvm, Refusals)
+{
+    DriverRun run = RunDriver("refusals");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("refusals ok"), std::string::npos) << run.output;
+    ExpectCleanJni(run);
+}
+
+TEST_F(Jvm, GeneratePCAPReturnsTheGeneratorsResult)
+{
+    TempDir dir;
+    DriverRun run = RunDriver("pcap " + dir.File("missing.isf"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    ExpectCleanJni(run);
+    EXPECT_EQ(Printed(run.output, "pcap"), "1");
+}
