@@ -11,6 +11,7 @@
 
 #include "Shared/CRC.h"
 #include "Support/Bytes.h"
+#include "Support/Command.h"
 #include "Support/LogCapture.h"
 
 namespace {
@@ -237,22 +238,9 @@ TEST(HDLC, FramesReadBackByPppdump)
         payloads.push_back(payload);
     }
 
-    char path[] = "/tmp/mistrel-pppdump-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
-    close(fd);
-
-    std::string command = std::string(pppdump) + " -p -m 17000 " + path + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        output.append(chunk, n);
-    pclose(pipe);
-    unlink(path);
+    TempFile records("mistrel-pppdump", file);
+    ASSERT_FALSE(records.Path().empty());
+    std::string output = CommandOutput(std::string(pppdump) + " -p -m 17000 " + records.Path() + " 2>&1");
 
     EXPECT_EQ(output.find("BAD FCS"), std::string::npos) << output.substr(0, 2000);
     EXPECT_EQ(ParsePppdumpPackets(output), payloads);
