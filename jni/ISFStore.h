@@ -75,7 +75,8 @@ public:
     u32 OpenNewFileStore(std::string path);
 
     // An item from Java: data is one DIAG packet, command byte first.
-    // 22 for a null data pointer or a type outside the accepted ranges.
+    // 22 for a null data pointer, a type outside the accepted ranges or a
+    // length outside 1..16640; otherwise as the next operation.
     u32 WriteItem(eProtocolType type, u32 length, const u8* data, FILETIME time);
 
     // Writes one item under the lock; ITEM_DERIVE asks for the kind to be
