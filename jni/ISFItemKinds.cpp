@@ -43,9 +43,6 @@ constexpr u16 kHintByteLogCodes[] = {
     4100, 4101, 4102, 4103, 4104, 4240, 4241, 4310, 4311, 4312, 5000, 5001, 5003, 5004, 5005,
 };
 
-// The kind-8 log code that carries the subsystem hint.
-constexpr u16 kWCDMARRCLogCode = 0x412F;
-
 // Health-response commands of subsystem 18 that are held.
 constexpr u16 kHealthCommands[] = {53, 55, 57, 58, 59, 60, 81, 82};
 
@@ -80,7 +77,7 @@ eItemType cISFStore::DeriveKind(const sSharedBuffer* item, eItemType kind, u32& 
             if (!Contains(kListedLogCodes, code))
                 return ITEM_LOG;
             u32 hint = Contains(kHintByteLogCodes, code) ? mHintByte
-                     : code == kWCDMARRCLogCode          ? mSubsystemHint
+                     : code == kLogCodeWCDMARRC          ? mSubsystemHint
                                                          : kNoHint;
             if (hint != kNoHint)
                 auxValue = hint;
@@ -147,6 +144,18 @@ void cISFStore::UnwrapDebugBufferItem(const sSharedBuffer* item, FILETIME time)
     std::unique_ptr<sSharedBuffer> embedded(response.GetItem());
     if (embedded)
         InternalWriteItem(embedded.get(), time, ITEM_DERIVE);
+}
+
+// Every kind-8 log packet goes to the accumulator (only 0x412F packets make
+// anything); the blocks it completes are stored with the packet's time.
+void cISFStore::UpdateWCDMAOTA(sSharedBuffer* item, FILETIME time)
+{
+    u64 stamp = 0;
+    FiletimeToCDMA(time, stamp);
+    for (sSharedBuffer* packet : mAccumulator.ProcessItem(item, stamp)) {
+        std::unique_ptr<sSharedBuffer> owned(packet);
+        InternalWriteItem(owned.get(), time, ITEM_DERIVE);
+    }
 }
 
 void cISFStore::StoreFileListDiagReqRsp(const sSharedBuffer* item)

@@ -162,6 +162,8 @@ u32 cISFStore::InternalWriteItem(sSharedBuffer* item, FILETIME time, eItemType k
     // Items that give rise to further items; their results are dropped.
     if (kind == ITEM_SUBSYS_RESPONSE)
         UnwrapDebugBufferItem(item, time);
+    else if (kind == ITEM_LISTED_LOG)
+        UpdateWCDMAOTA(item, time);
     return kISFOk;
 }
 

@@ -22,6 +22,7 @@
 
 #include "Shared/Log.h"
 #include "Shared/SharedBuffer.h"
+#include "Shared/WCDMARRCAccumulator.h"
 #include "jni/FileTime.h"
 #include "jni/ISFLayout.h"
 
@@ -74,7 +75,8 @@ public:
     u32 OpenNewFileStore(std::string path);
 
     // An item from Java: data is one DIAG packet, command byte first.
-    // 22 for a null data pointer or a type outside the accepted ranges.
+    // 22 for a null data pointer, a type outside the accepted ranges or a
+    // length outside 1..16640; otherwise as the next operation.
     u32 WriteItem(eProtocolType type, u32 length, const u8* data, FILETIME time);
 
     // Writes one item under the lock; ITEM_DERIVE asks for the kind to be
@@ -110,6 +112,7 @@ private:
     eItemType DeriveKind(const sSharedBuffer* item, eItemType kind, u32& auxValue);
     void CheckForAndUpdateHint(const sSharedBuffer* item);
     void UnwrapDebugBufferItem(const sSharedBuffer* item, FILETIME time);
+    void UpdateWCDMAOTA(sSharedBuffer* item, FILETIME time);
     void StoreFileListDiagReqRsp(const sSharedBuffer* item);
     void StoreDiagHealthRsp(const sSharedBuffer* item);
     void HoldResponse(const sSharedBuffer* item, int logLine);
@@ -124,6 +127,7 @@ private:
     u32 mItemsInBlock;
     u32 mHintByte;      // from 0x60, 0x63 and 0x74 packets sent to the target
     u32 mSubsystemHint; // from subsystem-9 commands sent to the target
+    cWCDMARRCAccumulator mAccumulator;
     std::vector<u8> mRecord; // one item record, assembled for a single write
     std::mutex mLock;
     // Health and file-list responses, by the u16 at byte 2.

@@ -362,3 +362,114 @@ TEST_F(ItemKinds, DebugBufferItemResponseGivesItsEmbeddedItem)
         EXPECT_EQ(items[i].kind, 9) << i;
     EXPECT_EQ(items[7].kind, 10);
 }
+
+namespace {
+
+// Fields written most-significant bit first, as the broadcast messages are.
+class BitString
+{
+public:
+    void Put(u32 value, int width)
+    {
+        for (int i = width - 1; i >= 0; --i) {
+            if (mBits % 8 == 0)
+                mBytes.push_back(0);
+            if ((value >> i) & 1)
+                mBytes.back() |= static_cast<u8>(0x80 >> (mBits % 8));
+            ++mBits;
+        }
+    }
+    const Bytes& Get() const { return mBytes; }
+
+private:
+    Bytes mBytes;
+    size_t mBits = 0;
+};
+
+// Payload bit k of segment s.
+u32 PayloadBit(u32 s, u32 k)
+{
+    return (k * 7 + s * 3) % 5 < 2;
+}
+
+// A 0x412F packet from the broadcast channel (type 4): 11 bits skipped,
+// the segment type, SIB type, count or index, 222 payload bits.
+Bytes BroadcastSegment(u32 segmentType, u32 sib, u32 countOrIndex, u32 s)
+{
+    BitString message;
+    message.Put(0, 11);
+    message.Put(segmentType, 4);
+    message.Put(sib, 5);
+    message.Put(countOrIndex, 4);
+    for (u32 k = 0; k < 222; ++k)
+        message.Put(PayloadBit(s, k), 1);
+    Bytes packet = LogPacket(0x412F, 20 + message.Get().size());
+    packet[16] = 4;
+    packet[17] = 0x21;
+    packet[18] = static_cast<u8>(message.Get().size());
+    packet[19] = 0;
+    std::copy(message.Get().begin(), message.Get().end(), packet.begin() + 20);
+    return packet;
+}
+
+} // namespace
+
+TEST_F(ItemKinds, ThreeWCDMASegmentsGiveAFourthItem)
+{
+    ASSERT_EQ(Put(4, Hex("4B 09 00 00 05 00 00")), 0u); // subsystem hint 5
+    const Bytes first = BroadcastSegment(1, 11, 2, 0);
+    const Bytes next = BroadcastSegment(2, 11, 0, 1);
+    const Bytes last = BroadcastSegment(10, 11, 1, 2);
+    ASSERT_EQ(Put(3, first), 0u);
+    ASSERT_EQ(Put(3, next), 0u);
+    FILETIME lastTime = AtMs(mBase + ++mMs, 4321);
+    ASSERT_EQ(Write(mStore, 3, last, lastTime), 0u);
+
+    // The completed block: 254 (broadcast), the identifier byte, its length
+    // less 4, the SIB type and the 666 payload bits padded to 84 bytes.
+    BitString record;
+    record.Put(254, 8);
+    record.Put(0x21, 8);
+    record.Put(85, 8);
+    record.Put(0, 8);
+    record.Put(11, 8);
+    for (u32 s = 0; s < 3; ++s)
+        for (u32 k = 0; k < 222; ++k)
+            record.Put(PayloadBit(s, k), 1);
+    ASSERT_EQ(record.Get().size(), 89u);
+    u64 stamp = 0;
+    FiletimeToCDMA(lastTime, stamp);
+    Bytes expected = LogPacket(0x412F, 16 + 89);
+    for (int i = 0; i < 8; ++i)
+        expected[8 + i] = static_cast<u8>(stamp >> (8 * i));
+    std::copy(record.Get().begin(), record.Get().end(), expected.begin() + 16);
+
+    std::vector<ISFItem> items = Items();
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[1].bytes, first);
+    EXPECT_EQ(items[2].bytes, next);
+    EXPECT_EQ(items[3].bytes, last);
+    EXPECT_EQ(ToHex(items[4].bytes), ToHex(expected));
+    EXPECT_EQ(items[4].timeMs, lastTime / kTicksPerMs) << "the completing packet's time";
+    for (size_t i = 1; i <= 4; ++i) {
+        EXPECT_EQ(items[i].kind, 8) << i;
+        EXPECT_EQ(items[i].aux, 5u) << i;
+    }
+}
+
+TEST_F(ItemKinds, PartialWCDMABlocksOutliveTheFile)
+{
+    ASSERT_EQ(Put(3, BroadcastSegment(1, 3, 1, 0)), 0u);
+    ASSERT_EQ(Items().size(), 1u);
+
+    std::string next = mDir.File("next.isf");
+    ASSERT_EQ(mStore.OpenNewFileStore(next), 0u);
+    ASSERT_EQ(Write(mStore, 3, BroadcastSegment(10, 3, 0, 1), GetCurrentFiletime()), 0u);
+    ASSERT_EQ(mStore.CloseFileStore(), 0u);
+    ISFFile file = ReadISF(next);
+    ASSERT_EQ(file.error, "");
+    ASSERT_EQ(file.items.size(), 3u);
+    const Bytes& block = file.items[2].bytes;
+    ASSERT_EQ(block.size(), 16u + 5 + 56) << "444 payload bits in 56 bytes";
+    EXPECT_EQ(ToHex(Bytes(block.begin() + 16, block.begin() + 21)), "FE 21 39 00 03");
+}
