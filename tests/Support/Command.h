@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Support/Bytes.h"
@@ -43,17 +44,30 @@ private:
     std::string mPath;
 };
 
-// What a shell command writes to its standard output.
-inline std::string CommandOutput(const std::string& command)
+struct CommandResult
 {
+    int status = -1; // the exit status, or -1 when the command did not exit normally
     std::string output;
+};
+
+// Runs a shell command and collects its standard output.
+inline CommandResult RunCommand(const std::string& command)
+{
+    CommandResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
-        return output;
+        return result;
     char chunk[4096];
     size_t n;
     while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        output.append(chunk, n);
-    pclose(pipe);
-    return output;
+        result.output.append(chunk, n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// What a shell command writes to its standard output.
+inline std::string CommandOutput(const std::string& command)
+{
+    return RunCommand(command).output;
 }

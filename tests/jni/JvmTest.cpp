@@ -3,41 +3,23 @@
 // check what it prints and the files it writes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "Shared/HDLC.h"
+#include "Support/Command.h"
 #include "Support/ISFReader.h"
 #include "Support/TempDir.h"
 #include "jni/ISFStore.h"
 
 namespace {
 
-struct DriverRun
-{
-    int status = -1;
-    std::string output;
-};
-
 // Runs the driver with the given arguments; standard error is folded in.
-DriverRun RunDriver(const std::string& arguments)
+CommandResult RunDriver(const std::string& arguments)
 {
-    std::string command = std::string(MISTREL_JAVA) + " -Xcheck:jni -Djava.library.path=" MISTREL_LIBRARY_DIR
-                          " -cp " MISTREL_JAVA_CLASSES " JniDriver " + arguments + " 2>&1";
-    DriverRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        run.output.append(chunk, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return RunCommand(std::string(MISTREL_JAVA) + " -Xcheck:jni -Djava.library.path=" MISTREL_LIBRARY_DIR
+                      " -cp " MISTREL_JAVA_CLASSES " JniDriver " + arguments + " 2>&1");
 }
 
 // The hex text the driver printed after "key ".
@@ -60,7 +42,7 @@ protected:
     }
 
     // -Xcheck:jni reports misuse of the interface as warnings or fatal errors.
-    static void ExpectCleanJni(const DriverRun& run)
+    static void ExpectCleanJni(const CommandResult& run)
     {
         EXPECT_EQ(run.output.find("WARNING in native method"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("FATAL ERROR in native method"), std::string::npos) << run.output;
@@ -73,7 +55,7 @@ TEST_F(Jvm, StoreRoundTrip)
 {
     TempDir dir;
     std::string path = dir.File("jvm.isf");
-    DriverRun run = RunDriver("store " + path);
+    CommandResult run = RunDriver("store " + path);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("store ok"), std::string::npos) << run.output;
     ExpectCleanJni(run);
@@ -102,7 +84,7 @@ TEST_F(Jvm, StoreRoundTrip)
 
 TEST_F(Jvm, GetVerInfo)
 {
-    DriverRun run = RunDriver("verinfo");
+    CommandResult run = RunDriver("verinfo");
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectCleanJni(run);
     const u8 stamp[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x08};
@@ -119,7 +101,7 @@ TEST_F(Jvm, GetVerInfo)
 
 TEST_F(Jvm, HDLCEncode)
 {
-    DriverRun run = RunDriver("hdlc");
+    CommandResult run = RunDriver("hdlc");
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectCleanJni(run);
     sSharedBuffer payload(Hex("7E").data(), 1, 3);
@@ -130,7 +112,7 @@ TEST_F(Jvm, HDLCEncode)
 
 TEST_F(Jvm, Refusals)
 {
-    DriverRun run = RunDriver("refusals");
+    CommandResult run = RunDriver("refusals");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("refusals ok"), std::string::npos) << run.output;
     ExpectCleanJni(run);
@@ -139,7 +121,7 @@ TEST_F(Jvm, Refusals)
 TEST_F(Jvm, GeneratePCAPReturnsTheGeneratorsResult)
 {
     TempDir dir;
-    DriverRun run = RunDriver("pcap " + dir.File("missing.isf"));
+    CommandResult run = RunDriver("pcap " + dir.File("missing.isf"));
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectCleanJni(run);
     EXPECT_EQ(Printed(run.output, "pcap"), "1");
