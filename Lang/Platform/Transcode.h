@@ -31,20 +31,26 @@ struct EncodingOf<wchar_t>
 };
 
 // Appends the text [p, end) of encoding From to out (a standard string of
-// To's units), re-encoded in To. On a failure out keeps what was appended
-// before the failing character.
+// To's units), re-encoded in To. The characters are encoded into a small
+// buffer that is appended whenever it fills, so that out grows by one copy
+// per buffer rather than per character. On a failure out is left with an
+// unspecified part of the text: callers discard it.
 template <class To, class From, class Out>
 void transcode(typename From::Storage const* p, typename From::Storage const* end, Out& out)
 {
-    typename To::Storage unit[To::MAX_STORAGE];
+    // Units gathered before they are appended.
+    constexpr unsigned BATCH = 256;
+    typename To::Storage buffer[BATCH + To::MAX_STORAGE];
+    typename To::Storage* put = buffer;
     while (p != end) {
         wchar_t const c = From::toChar(p, end);
-        typename To::Storage const* const last = To::toStorage(c, unit, unit + To::MAX_STORAGE);
-        if (last == unit + 1)
-            out.push_back(unit[0]); // the common case of one unit, without a copy loop
-        else
-            out.append(unit, static_cast<typename Out::size_type>(last - unit));
+        put = To::toStorage(c, put, put + To::MAX_STORAGE);
+        if (put >= buffer + BATCH) {
+            out.append(buffer, static_cast<typename Out::size_type>(put - buffer));
+            put = buffer;
+        }
     }
+    out.append(buffer, static_cast<typename Out::size_type>(put - buffer));
 }
 
 } // namespace Lang::Platform

@@ -4,6 +4,16 @@
 
 namespace Lang::Platform {
 
+namespace {
+
+// Out of line, so that the checks around them stay small enough to inline.
+[[noreturn, gnu::noinline, gnu::cold]] void throwInvalid(char const* what)
+{
+    throw std::invalid_argument(what);
+}
+
+} // namespace
+
 wchar_t Utf8::toChar(char const*& p, char const* end)
 {
     checkPointerRange(p, end, 1, "toChar");
@@ -13,7 +23,7 @@ wchar_t Utf8::toChar(char const*& p, char const* end)
     // invalid sequence.
     checkPointerRange(s, reinterpret_cast<unsigned char const*>(end), n, "toChar");
     if (!isLegal(s, n))
-        throw std::invalid_argument("illegal UTF-8 sequence");
+        throwInvalid("illegal UTF-8 sequence");
     std::uint32_t sum = 0;
     for (unsigned i = 0; i < n; ++i)
         sum = (sum << 6) + s[i];
@@ -32,14 +42,14 @@ unsigned long long Utf8::storageRequired(wchar_t c)
         return 3;
     if (u < 0x110000)
         return 4;
-    throw std::invalid_argument("code point exceeds valid UTF-32 range");
+    throwInvalid("code point exceeds valid UTF-32 range");
 }
 
 char* Utf8::toStorage(wchar_t c, char* out, char* end)
 {
     unsigned long long const n = storageRequired(c);
     if (out > end || static_cast<unsigned long long>(end - out) < n)
-        throw std::invalid_argument("insufficient space for UTF-32 to UTF-8 conversion");
+        throwInvalid("insufficient space for UTF-32 to UTF-8 conversion");
     std::uint32_t u = static_cast<std::uint32_t>(c);
     for (unsigned long long i = n - 1; i > 0; --i) {
         out[i] = static_cast<char>(0x80 | (u & 0x3F));

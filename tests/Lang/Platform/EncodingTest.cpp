@@ -130,7 +130,8 @@ TEST(Utf8, EncodesFromTheLastByteToTheFirst)
 
 TEST(Utf8, MeasuresWithoutDecoding)
 {
-    EXPECT_EQ(Utf8::storageUsed("\xC3\xA9x", "\xC3\xA9x" + 3), 2u);
+    char const* good = "\xC3\xA9x";
+    EXPECT_EQ(Utf8::storageUsed(good, good + 3), 2u);
     for (char const* bad : {"\xED\xA0\x80", "\x80", "\xC0\x80", "\xF8\x80\x80\x80\x80"})
         EXPECT_EQ(Utf8::storageUsed(bad, bad + strlen(bad)), 0u) << ToHex(reinterpret_cast<std::uint8_t const*>(bad), strlen(bad));
     char const* cut = "\xE2\x82";
