@@ -85,7 +85,7 @@ private:
 };
 
 template <class T>
-class Local final : public T
+class Local : public T
 {
 public:
     template <class... Args>
