@@ -8,7 +8,9 @@ function(mistrel_area name)
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   foreach(dep IN LISTS ARG_DEPENDS)
-    if(dep IN_LIST MISTREL_AREAS)
+    # An area may name one that is added after it (areas that depend on
+    # each other), so areas are known by their prefix.
+    if(dep MATCHES "^mistrel_")
       # libMistrel.so links every area whole already; a second, plain link
       # of the same area there is refused by CMake.
       target_link_libraries(${target} PUBLIC "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:MISTREL_ALL_AREAS>>>:${dep}>")

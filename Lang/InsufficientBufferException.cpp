@@ -1,0 +1,9 @@
+#include "Lang/InsufficientBufferException.h"
+
+namespace Lang {
+
+InsufficientBufferException::InsufficientBufferException(String const& message) : Exception(message) {}
+
+InsufficientBufferException::~InsufficientBufferException() = default;
+
+} // namespace Lang

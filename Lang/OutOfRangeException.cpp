@@ -1,0 +1,7 @@
+#include "Lang/OutOfRangeException.h"
+
+namespace Lang {
+
+OutOfRangeException::~OutOfRangeException() = default;
+
+} // namespace Lang
