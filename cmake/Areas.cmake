@@ -37,3 +37,20 @@ function(mistrel_test name)
       ENVIRONMENT "MISTREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       LABELS "${ARG_LABELS}")
 endfunction()
+
+# mistrel_java(TARGET CLASSES_DIR SOURCES ...) compiles Java sources, with the
+# app's two classes in jni/java, into CLASSES_DIR on the build machine.
+function(mistrel_java target classes)
+  set(sources
+    ${PROJECT_SOURCE_DIR}/jni/java/com/vellicor/vlx/tallomar/cISFStore.java
+    ${PROJECT_SOURCE_DIR}/jni/java/com/vellicor/vlx/tallomar/cVMDLFile.java
+    ${ARGN})
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${Java_JAVAC_EXECUTABLE} -Xlint:all -Werror -d ${classes} ${sources}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${sources}
+    COMMENT "Compiling the Java classes of ${target}")
+  add_custom_target(${target} ALL DEPENDS ${stamp})
+endfunction()
