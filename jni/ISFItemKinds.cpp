@@ -152,10 +152,12 @@ void cISFStore::UpdateWCDMAOTA(sSharedBuffer* item, FILETIME time)
 {
     u64 stamp = 0;
     FiletimeToCDMA(time, stamp);
-    for (sSharedBuffer* packet : mAccumulator.ProcessItem(item, stamp)) {
-        std::unique_ptr<sSharedBuffer> owned(packet);
-        InternalWriteItem(owned.get(), time, ITEM_DERIVE);
-    }
+    // Owned before any is written, so none is lost when a write throws.
+    std::vector<std::unique_ptr<sSharedBuffer>> packets;
+    for (sSharedBuffer* packet : mAccumulator.ProcessItem(item, stamp))
+        packets.emplace_back(packet);
+    for (const auto& packet : packets)
+        InternalWriteItem(packet.get(), time, ITEM_DERIVE);
 }
 
 void cISFStore::StoreFileListDiagReqRsp(const sSharedBuffer* item)

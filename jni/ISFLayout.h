@@ -30,6 +30,7 @@
 #include "Shared/Types.h"
 
 constexpr u32 kISFMagic = 0xAB603108;
+constexpr u32 kMagicSize = 4; // the first index block starts right behind it
 constexpr u32 kISFTrailerMagic = 0xAB603107;
 
 constexpr u32 kEntriesPerBlock = 8192;

@@ -21,10 +21,35 @@ bool IsAcceptedProtocol(u32 type)
            (type >= 508 && type <= 514);
 }
 
+// Closes a descriptor that was not handed on, also when an exception passes.
+class cFileDescriptor
+{
+public:
+    explicit cFileDescriptor(int fd) : mFd(fd) {}
+    ~cFileDescriptor()
+    {
+        if (mFd >= 0)
+            close(mFd);
+    }
+    cFileDescriptor(const cFileDescriptor&) = delete;
+    cFileDescriptor& operator=(const cFileDescriptor&) = delete;
+
+    int Get() const { return mFd; }
+    int Release()
+    {
+        int fd = mFd;
+        mFd = -1;
+        return fd;
+    }
+
+private:
+    int mFd;
+};
+
 } // namespace
 
 cISFStore::cISFStore()
-    : mFd(-1), mFileEnd(0), mTotalItems(0), mWriteChunk(kWriteChunk), mItemsInBlock(0), mHintByte(0xFFFFFFFF),
+    : mFd(-1), mFileEnd(0), mMagicWritten(false), mTotalItems(0), mWriteChunk(kWriteChunk), mItemsInBlock(0), mHintByte(0xFFFFFFFF),
       mSubsystemHint(0xFFFFFFFF), mRecord(kMaxRecordHeader + kMaxItemLength)
 {
 }
@@ -42,31 +67,34 @@ u32 cISFStore::OpenNewFileStore(std::string path)
     // Opened without truncation: the path may name the file that is open
     // now, which must be finished before it is emptied. A path that cannot
     // be opened leaves everything as it was.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
+    cFileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (file.Get() < 0)
         return kISFFileError;
 
     FinishFile();
 
     struct stat info;
-    if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0)) {
-        close(fd);
+    if (fstat(file.Get(), &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(file.Get(), 0) != 0))
         return kISFFileError;
-    }
 
-    mFd = fd;
-    mFileEnd = 0;
-    u8 magic[4];
-    PutLE32(magic, kISFMagic);
-    u32 result = WriteFile(0, magic, sizeof magic);
-    if (result != kISFOk) {
-        // Without its magic the file is no ISF file, and its first block
-        // would land at offset 0: give it up.
-        ClearState();
-        return result;
-    }
+    mFd = file.Release();
+    // The magic's place is kept even when it cannot be written now, so the
+    // first block never lands on it; the write is tried again before every
+    // later write of this file.
+    mFileEnd = kMagicSize;
+    mMagicWritten = false;
+    u32 result = WriteMagic();
 
     WriteToolVersion();
+    return result;
+}
+
+u32 cISFStore::WriteMagic()
+{
+    u8 magic[kMagicSize];
+    PutLE32(magic, kISFMagic);
+    u32 result = WriteFile(0, magic, sizeof magic);
+    mMagicWritten = result == kISFOk;
     return result;
 }
 
@@ -113,7 +141,7 @@ u32 cISFStore::InternalWriteItem(sSharedBuffer* item, FILETIME time, eItemType k
     u32 auxValue = kNoAuxValue;
     kind = DeriveKind(item, kind, auxValue);
 
-    if (!IsOpen())
+    if (!IsOpen() || (!mMagicWritten && WriteMagic() != kISFOk))
         return kISFFileError;
 
     // A new block only when there is none or the newest is full, so that a
@@ -252,6 +280,8 @@ u32 cISFStore::FinishFile()
     u32 result = kISFOk;
     if (IsOpen()) {
         if (ReplayDiagHealthRsps() != kISFOk)
+            result = kISFFileError;
+        if (!mMagicWritten && WriteMagic() != kISFOk)
             result = kISFFileError;
         if (SaveFileStore() != kISFOk)
             result = kISFFileError;

@@ -71,7 +71,9 @@ public:
     // Creates (or empties) the file at path and writes the magic and the
     // tool-version item; a store that is open is finished first. 0, or 9
     // when the file cannot be created or its magic not written (a store
-    // that was open stays open when the path cannot be opened at all).
+    // that was open stays open when the path cannot be opened at all). A
+    // file whose magic failed stays open: each later write tries the magic
+    // again first and fails with 9 while it cannot be written.
     u32 OpenNewFileStore(std::string path);
 
     // An item from Java: data is one DIAG packet, command byte first.
@@ -101,6 +103,7 @@ private:
 
     // File layer.
     u32 WriteFile(u64 offset, const u8* data, u32 length);
+    u32 WriteMagic();
     u32 WriteIndexBlock(FILETIME time);
     u32 SaveFileStore();
     void WriteToolVersion();
@@ -121,6 +124,7 @@ private:
 
     int mFd;         // the open file, -1 when none
     u64 mFileEnd;    // end of the file: the store is its only writer
+    bool mMagicWritten;
     u32 mTotalItems;
     u32 mWriteChunk; // largest single write
     std::vector<sIndexBlockInfo> mBlocks;

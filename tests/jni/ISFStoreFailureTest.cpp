@@ -61,11 +61,12 @@ TEST(ISFStoreFailure, FullDevice)
 {
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no writable /dev/full";
-    LogCapture quiet;
+    LogCapture log;
     cISFStore store;
     EXPECT_EQ(store.OpenNewFileStore("/dev/full"), 9u) << "the magic cannot be written";
-    EXPECT_EQ(Write(store, 3, Item(1), GetCurrentFiletime()), 0u) << "no file is open";
-    EXPECT_EQ(store.CloseFileStore(), 0u);
+    EXPECT_EQ(log.Texts().back(), "jni/ISFStore.h:209: Unable to write tool ver 9\n");
+    EXPECT_EQ(Write(store, 3, Item(1), GetCurrentFiletime()), 9u) << "the file is open and cannot be written";
+    EXPECT_EQ(store.CloseFileStore(), 9u);
 
     TempDir dir;
     ASSERT_EQ(store.OpenNewFileStore(dir.File("after.isf")), 0u);
@@ -75,6 +76,37 @@ TEST(ISFStoreFailure, FullDevice)
     ASSERT_EQ(file.error, "");
     ASSERT_EQ(file.items.size(), 2u);
     EXPECT_EQ(file.items[1].bytes, Item(2));
+}
+
+// A magic that cannot be written at open is written before the next item
+// that can be: the file then reads back whole, from its first block at 4.
+TEST(ISFStoreFailure, MagicWrittenLate)
+{
+    TempDir dir;
+    std::string path = dir.File("late.isf");
+    int status = RunInChild([&path] {
+        if (!LimitFileSize(1))
+            return 1;
+        cISFStore store;
+        if (store.OpenNewFileStore(path) != 9)
+            return 2;
+        if (Write(store, 3, Item(1), GetCurrentFiletime()) != 9)
+            return 3;
+        if (!LimitFileSize(0))
+            return 4;
+        for (u32 i = 2; i <= 4; ++i)
+            if (Write(store, 3, Item(i), GetCurrentFiletime()) != 0)
+                return 5;
+        return store.CloseFileStore() == 0 ? 0 : 6;
+    });
+    ASSERT_EQ(status, 0);
+
+    ISFFile file = ReadISF(path);
+    ASSERT_EQ(file.error, "");
+    ASSERT_EQ(file.items.size(), 3u) << "the tool-version item and item 1 were refused";
+    EXPECT_EQ(file.blocks[0].offset, 4u);
+    for (u32 i = 2; i <= 4; ++i)
+        EXPECT_EQ(file.items[i - 2].bytes, Item(i)) << i;
 }
 
 TEST(ISFStoreFailure, ItemWriteCutShortInTheMiddle)
