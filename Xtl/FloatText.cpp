@@ -24,9 +24,20 @@ constexpr int kLargestPowerOfTen = 308;
 constexpr int kFractionBits = 52;
 constexpr int kExponentBias = 1023;
 constexpr int kHexFractionDigits = 13;
-// Integers below 2^53 (16 decimal digits) are exact in a double.
-constexpr double kExactIntegers = 9007199254740992.0;
-constexpr int kExactIntegerDigits = 16;
+// 10^22 is the largest power of ten a double holds exactly.
+constexpr int kExactPowersOfTen = 22;
+// Rounded values are kept as integers below 2^63; every 19-digit power of
+// ten that the e form compares with still fits an unsigned 64-bit integer.
+constexpr double kRoundedIntegers = 9223372036854775808.0;
+// Integer parts print from an exact integer of up to 309 digits, built in
+// limbs of nine decimal digits; a limb (below 2^30) shifted by at most 32
+// bits at a time stays below 2^62.
+constexpr std::size_t kMaxIntegerDigits = 310;
+constexpr std::uint64_t kLimbBase = 1000000000;
+constexpr int kLimbShift = 32;
+constexpr int kSignificandBits = 53;
+// Below 2^52 a double and the double half above it are both exact.
+constexpr double kHalfExactIntegers = 4503599627370496.0;
 
 std::uint64_t powerOfTen(int n)
 {
@@ -60,6 +71,91 @@ bool looksDecimal(double v)
 {
     unsigned low = static_cast<unsigned>(std::bit_cast<std::uint64_t>(v) & 0xF);
     return low != 0 && low != 0xF;
+}
+
+// floor(v * scale + 0.5), scale being 10^decimals. Up to 10^22 the scale is
+// exact and the exact product is split into its double and the error of that
+// double (fma), so a product that lands on or next to a half is decided by
+// what it really is. False when the result would not fit below 2^63 (2^52
+// for larger scales).
+bool roundHalfUp(double v, double scale, int decimals, std::uint64_t& rounded)
+{
+    double product = v * scale;
+    if (decimals > kExactPowersOfTen) {
+        // The scale itself is rounded: the double product is all there is.
+        // Below 2^52 adding the half is still exact.
+        if (!(product < kHalfExactIntegers))
+            return false;
+        rounded = static_cast<std::uint64_t>(std::floor(product + 0.5));
+        return true;
+    }
+    if (!(product < kRoundedIntegers))
+        return false;
+    double error = std::fma(v, scale, -product);
+    double whole = std::floor(product);
+    double part = product - whole;
+    std::uint64_t n = static_cast<std::uint64_t>(whole);
+    if (part != 0) {
+        // Below 2^52 the error is under half a unit: one half is crossed at most once.
+        if ((part - 0.5) + error >= 0)
+            ++n;
+    } else {
+        // The product is an integer; above 2^53 its error may exceed one.
+        double below = std::floor(error);
+        n += static_cast<std::uint64_t>(static_cast<std::int64_t>(below));
+        if (error - below >= 0.5)
+            ++n;
+    }
+    if (static_cast<double>(n) >= kRoundedIntegers)
+        return false;
+    rounded = n;
+    return true;
+}
+
+// The decimal digits, most significant first, of an integer-valued double
+// of at least 1: its 53-bit significand times a power of two, worked out in
+// base-10^9 limbs. Returns the number of digits.
+std::size_t integerDigits(double whole, char* out)
+{
+    int exponent = 0;
+    double significand = std::frexp(whole, &exponent); // whole = significand * 2^exponent
+    std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(significand, kSignificandBits));
+    int shift = exponent - kSignificandBits;
+    // An integer-valued double has no set bits below its units.
+    for (; shift < 0; ++shift)
+        m >>= 1;
+
+    std::uint32_t limbs[kMaxIntegerDigits / 9 + 2];
+    std::size_t count = 0;
+    for (; m != 0; m /= kLimbBase)
+        limbs[count++] = static_cast<std::uint32_t>(m % kLimbBase);
+    while (shift > 0) {
+        int step = shift < kLimbShift ? shift : kLimbShift;
+        std::uint64_t carry = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint64_t value = (static_cast<std::uint64_t>(limbs[i]) << step) + carry;
+            limbs[i] = static_cast<std::uint32_t>(value % kLimbBase);
+            carry = value / kLimbBase;
+        }
+        for (; carry != 0; carry /= kLimbBase)
+            limbs[count++] = static_cast<std::uint32_t>(carry % kLimbBase);
+        shift -= step;
+    }
+
+    std::size_t n = 0;
+    char cell[9];
+    for (std::size_t i = count; i > 0; --i) {
+        std::uint32_t limb = limbs[i - 1];
+        for (int k = 8; k >= 0; --k, limb /= 10)
+            cell[k] = static_cast<char>('0' + limb % 10);
+        std::size_t from = 0;
+        if (i == count)
+            while (from < 8 && cell[from] == '0')
+                ++from;
+        for (std::size_t k = from; k < 9; ++k)
+            out[n++] = cell[k];
+    }
+    return n;
 }
 
 // The number of decimals v is rounded at: F, but never so many that 10^F or
@@ -133,20 +229,15 @@ std::size_t appendValueDigits(NumberText& text, double v, unsigned long long fra
         text.push('0');
         fraction = v;
     } else {
-        int computed = digits < kComputedIntegerDigits ? digits : kComputedIntegerDigits;
-        double done = 0;
-        for (int k = 0; k < computed; ++k) {
-            double place = std::pow(10.0, digits - 1 - k);
-            int digit = static_cast<int>((v - done) / place);
-            text.push(digit < 0 ? '0' : static_cast<char>('0' + digit));
-            done = place * static_cast<double>(static_cast<std::uint64_t>(v / place));
-        }
-        if (digits >= kComputedIntegerDigits) {
-            text.append(static_cast<std::size_t>(digits - kComputedIntegerDigits), '0');
-            fraction = 0;
-        } else {
-            fraction = v - done;
-        }
+        // The integer part of a double is an exact integer: its digits come
+        // from it exactly, up to the computed ones (the division steps of
+        // pow(10, k) lose the last digits and can even leave 0..9).
+        double whole = std::floor(v);
+        char integer[kMaxIntegerDigits];
+        std::size_t n = integerDigits(whole, integer);
+        for (std::size_t i = 0; i < n; ++i)
+            text.push(i < static_cast<std::size_t>(kComputedIntegerDigits) ? integer[i] : '0');
+        fraction = v - whole;
     }
 
     std::size_t pointAt = text.size();
@@ -267,17 +358,17 @@ std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec)
     if (digits < kComputedIntegerDigits) {
         int roundedAt = roundingDigits(fractionDigits, digits);
         double scale = std::pow(10.0, roundedAt);
-        double scaled = std::floor(v * scale + 0.5);
-        if (scaled < kExactIntegers) {
-            // The rounded decimal is the integer scaled / 10^roundedAt: its
-            // digits come from the integer, where they are exact.
-            auto n = static_cast<std::uint64_t>(scaled);
-            if (exponentStyle && roundedAt < kExactIntegerDigits && n >= powerOfTen(roundedAt + 1)) {
+        std::uint64_t n = 0;
+        if (roundHalfUp(v, scale, roundedAt, n)) {
+            // The rounded decimal is the integer n / 10^roundedAt: its digits
+            // come from the integer, where they are exact.
+            if (exponentStyle && n >= powerOfTen(roundedAt + 1)) {
                 n /= 10;
                 ++exponent;
             }
             pointAt = appendScaledDigits(text, n, roundedAt, fractionDigits, point);
         } else {
+            double scaled = std::floor(v * scale + 0.5);
             v = scaled / scale;
             if (exponentStyle && v >= 10) {
                 v /= 10;

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
+
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -121,6 +125,34 @@ TEST(FormatFloat, DigitsOfTheRoundedValueAreExact)
     EXPECT_EQ(AllWidths("%.8f", 6829756.306), "6829756.30600000");
     EXPECT_EQ(AllWidths("%.3e", 6829756.306), "6.830e+006");
     EXPECT_EQ(AllWidths("%.2e", 9.995), "1.00e+001");
+    // Products that land on or next to a half in double arithmetic are
+    // rounded by their exact value.
+    EXPECT_EQ(AllWidths("%f", 8822870940.0879574), "8822870940.087957");
+    EXPECT_EQ(AllWidths("%.2f", 50385282703163.969), "50385282703163.97");
+    EXPECT_EQ(AllWidths("%f", 36862943.347843498), "36862943.347843");
+    EXPECT_EQ(AllWidths("%.8f", 3285083.3436579248), "3285083.34365792");
+}
+
+TEST(FormatFloat, LargeIntegerDigitsAreDigits)
+{
+    // 17 computed digits, then zeros; never characters past '9'.
+    EXPECT_EQ(AllWidths("%.0f", 97050616434429968.0), "97050616434429968");
+    EXPECT_EQ(AllWidths("%f", 9.2932617888744947e17), "929326178887449470.000000");
+    EXPECT_EQ(AllWidths("%f", -9.1904745772095887e18), "-9190474577209588700.000000");
+    EXPECT_EQ(AllWidths("%.0f", 1e20), "100000000000000000000");
+
+    // Against glibc's exact digits, cut after the seventeenth.
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 20000; ++i) {
+        double x = std::ldexp(1.0 + static_cast<double>(random() >> 11) / 9007199254740992.0,
+                              53 + static_cast<int>(random() % 970));
+        char exact[400];
+        snprintf(exact, sizeof exact, "%.0f", x);
+        std::string expected = exact;
+        for (size_t k = 17; k < expected.size(); ++k)
+            expected[k] = '0';
+        ASSERT_EQ(AllWidths("%.0f", x), expected) << exact;
+    }
 }
 
 TEST(FormatFloat, InfinityAndNaN)
