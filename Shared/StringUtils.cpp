@@ -43,6 +43,12 @@ bool EndsCleanly(const char* text, const char* end)
     return end != text && (*end == '\0' || IsSpace(*end));
 }
 
+// The bases strtol takes; with any other it sets neither the value nor the end.
+bool IsStrtolBase(int base)
+{
+    return base == 0 || (base >= 2 && base <= 36);
+}
+
 enum class ePath { Signed, Unsigned, Fail };
 
 ePath ChoosePath(const char* text, int base, bool hasSignedPath)
@@ -60,7 +66,7 @@ ePath ChoosePath(const char* text, int base, bool hasSignedPath)
 
 bool ConvertUnsigned(const char* text, int base, unsigned long long& value)
 {
-    if (*SkipSpace(text) == '-')
+    if (!IsStrtolBase(base) || *SkipSpace(text) == '-')
         return false;
     char* end = nullptr;
     errno = 0;
@@ -73,6 +79,8 @@ bool ConvertUnsigned(const char* text, int base, unsigned long long& value)
 
 bool ConvertSigned(const char* text, int base, long long& value)
 {
+    if (!IsStrtolBase(base))
+        return false;
     char* end = nullptr;
     errno = 0;
     long long v = strtoll(text, &end, base);

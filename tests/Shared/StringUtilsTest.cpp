@@ -120,6 +120,22 @@ TEST(StringUtils, CoreConversionsChooseTheirPath)
     EXPECT_EQ(ull, 16u);
 }
 
+TEST(StringUtils, BasesStrtolRefusesFail)
+{
+    // strtol sets no end for these bases; each conversion fails, output untouched.
+    for (int base : {1, 37, -1}) {
+        long l = 5;
+        unsigned int u = 5;
+        long long ll = 5;
+        unsigned long long ull = 5;
+        EXPECT_FALSE(StringToLONG("1", base, l)) << base;
+        EXPECT_FALSE(StringToULONG("1", base, u)) << base;
+        EXPECT_FALSE(StringToLONGLONG("-1", base, ll)) << base;
+        EXPECT_FALSE(StringToULONGLONG("1", base, ull)) << base;
+        EXPECT_EQ(l + u + ll + ull, 20u) << base;
+    }
+}
+
 TEST(StringUtils, ToString)
 {
     char text[64];
