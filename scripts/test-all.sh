@@ -13,7 +13,8 @@ bash scripts/install-deps.sh
 
 presets=("$@")
 if [ ${#presets[@]} -eq 0 ]; then
-  presets=(native asan tsan arm64)
+  # fuzz: every fuzz target for a short budget (fuzz/README.md).
+  presets=(native asan tsan arm64 fuzz)
 fi
 
 for preset in "${presets[@]}"; do
