@@ -28,8 +28,10 @@ constexpr int kHexFractionDigits = 13;
 constexpr int kExactPowersOfTen = 22;
 // Rounded values are kept as integers below 2^63 when the scale is exact.
 constexpr double kRoundedIntegers = 9223372036854775808.0;
-// Below 2^53 a double product that ends in .5 is that half exactly.
+// Below 2^53 a double product that ends in .5 is that half exactly; no
+// integer part of 17 digits is below it.
 constexpr double kHalvesExact = 9007199254740992.0;
+constexpr long long kHalvesDigits = 16;
 // The exact decimal expansion of a double: its 53-bit significand times a
 // power of two, or times a power of five over a power of ten, in limbs of
 // nine decimal digits. The longest is 2^53 * 5^1074 (767 digits, 86 limbs);
@@ -77,15 +79,12 @@ bool looksDecimal(double v)
     return low != 0 && low != 0xF;
 }
 
-// Whether the double product v * 10^places of the rounding step is exactly
-// k + 0.5. Such a product rounds up, whatever the exact product is: it is
-// how a decimal tie written in the source shows, also where the value's low
-// bits skipped the nudge.
-bool productIsHalf(double v, unsigned long long places)
+// Whether the double product of the rounding step is exactly k + 0.5. Such
+// a product rounds up, whatever the exact product is: it is how a decimal
+// tie written in the source shows, also where the value's low bits skipped
+// the nudge.
+bool productIsHalf(double product)
 {
-    if (places > static_cast<unsigned long long>(kLargestPowerOfTen))
-        return false;
-    double product = v * std::pow(10.0, static_cast<double>(places));
     if (!(product < kHalvesExact))
         return false;
     return product - std::floor(product) == 0.5;
@@ -225,6 +224,107 @@ void expandExactly(double w, ExactDecimal& out)
     out.point = static_cast<long long>(out.count) + (shift < 0 ? shift : 0);
     while (out.count > 0 && out.digits[out.count - 1] == '0')
         --out.count;
+}
+
+// a += b, exactly.
+void addExactly(ExactDecimal& a, ExactDecimal const& b)
+{
+    if (b.count == 0)
+        return;
+    if (a.count == 0) {
+        a = b;
+        return;
+    }
+    // Places 10^q for q from bottom to top - 1; one more on top for a carry.
+    long long const top = (a.point > b.point ? a.point : b.point) + 1;
+    long long const aBottom = a.point - static_cast<long long>(a.count);
+    long long const bBottom = b.point - static_cast<long long>(b.count);
+    long long const bottom = aBottom < bBottom ? aBottom : bBottom;
+    if (top - bottom > static_cast<long long>(kMaxExactDigits))
+        return; // cannot happen for a value and a unit of its mantissa
+    char sum[kMaxExactDigits];
+    std::size_t const length = static_cast<std::size_t>(top - bottom);
+    int carry = 0;
+    for (long long q = bottom; q < top; ++q) {
+        long long i = a.point - 1 - q;
+        long long k = b.point - 1 - q;
+        int digit = carry;
+        if (i >= 0 && i < static_cast<long long>(a.count))
+            digit += a.digits[i] - '0';
+        if (k >= 0 && k < static_cast<long long>(b.count))
+            digit += b.digits[k] - '0';
+        carry = digit / 10;
+        sum[top - 1 - q] = static_cast<char>('0' + digit % 10);
+    }
+    std::size_t first = 0;
+    while (first < length && sum[first] == '0')
+        ++first;
+    std::size_t end = length;
+    while (end > first && sum[end - 1] == '0')
+        --end;
+    a.count = end - first;
+    for (std::size_t j = 0; j < a.count; ++j)
+        a.digits[j] = sum[first + j];
+    a.point = top - static_cast<long long>(first);
+}
+
+// -1, 0 or 1 as a is below, equal to or above b.
+int compareExactly(ExactDecimal const& a, ExactDecimal const& b)
+{
+    if (a.count == 0 || b.count == 0)
+        return (a.count != 0) - (b.count != 0);
+    if (a.point != b.point)
+        return a.point < b.point ? -1 : 1;
+    std::size_t n = a.count > b.count ? a.count : b.count;
+    for (std::size_t i = 0; i < n; ++i) {
+        char x = i < a.count ? a.digits[i] : '0';
+        char y = i < b.count ? b.digits[i] : '0';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+// Whether the double nearest to w * 10^places is k + 0.5 for an integer k:
+// the double product of the rounding step, taken from the exact value so
+// that no rounded power of ten or mantissa moves it.
+bool nearestIsHalf(ExactDecimal const& w, long long places)
+{
+    long long const keep = w.point + places;
+    // From 10^16 on no double has a half.
+    if (w.count == 0 || keep > kHalvesDigits || keep >= static_cast<long long>(w.count))
+        return false;
+    std::uint64_t k = 0;
+    for (long long i = 0; i < keep; ++i)
+        k = k * 10 + static_cast<std::uint64_t>(w.digits[i] - '0');
+    // k + 0.5 lies in [2^t, 2^(t + 1)); its neighbours are 2^(t - 52) away
+    // (2^(t - 53) below 0.5), and a value exactly between goes to the even one.
+    int const t = static_cast<int>(std::bit_width(2 * k + 1)) - 2;
+    if (t >= kSignificandBits - 1)
+        return false;
+    bool const halfIsEven = t < kSignificandBits - 2;
+
+    ExactDecimal fraction;
+    std::size_t from = keep > 0 ? static_cast<std::size_t>(keep) : 0;
+    fraction.point = keep < 0 ? keep : 0;
+    for (; w.digits[from] == '0'; ++from)
+        --fraction.point;
+    for (std::size_t i = from; i < w.count; ++i)
+        fraction.digits[fraction.count++] = w.digits[i];
+    ExactDecimal half;
+    half.digits[0] = '5';
+    half.count = 1;
+    ExactDecimal above;
+    expandExactly(std::ldexp(1.0, t - kSignificandBits), above);
+    ExactDecimal below;
+    expandExactly(std::ldexp(1.0, k == 0 ? t - kSignificandBits - 1 : t - kSignificandBits), below);
+    // fraction < 0.5 + above and fraction + below > 0.5.
+    ExactDecimal upper = half;
+    addExactly(upper, above);
+    addExactly(below, fraction);
+    int const high = compareExactly(fraction, upper);
+    int const low = compareExactly(below, half);
+    return (high < 0 || (high == 0 && halfIsEven)) && (low > 0 || (low == 0 && halfIsEven));
 }
 
 // A rounded decimal integer: digits[0..count) followed by `zeros` zeros,
@@ -435,7 +535,8 @@ std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec)
 
     // Value: for e, the exponent of the first exact digit and the mantissa
     // scaled once from the value (repeated steps of ten would each add an
-    // error that the rounding then sees). The mantissa lies in [1, 10).
+    // error that the rounding then sees). The exact mantissa lies in
+    // [1, 10); its digits are the value's own.
     double v = magnitude;
     long long exponent = 0;
     ExactDecimal exact;
@@ -455,8 +556,9 @@ std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec)
     else
         fractionDigits = digits < precision ? static_cast<unsigned long long>(precision - digits) : 0;
 
-    // First nudge.
+    // First nudge: v one unit up in its last place.
     bool const nudged = digits < kDefaultDigits && looksDecimal(v);
+    double const unmoved = v;
     if (nudged)
         v = nextUp(v);
     // Decimal point, also wherever fraction digits follow (a g precision of
@@ -467,20 +569,23 @@ std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec)
         // Rounding half up at the fraction digits: where the double product
         // is a half it rounds up, every other case is decided on the exact
         // value, and the digits are those of the rounded exact decimal.
-        bool const halfUp = productIsHalf(v, fractionDigits);
         // Places past the last exact digit round nothing; the clamp only
         // keeps the arithmetic in range (no text of 2^62 units exists).
         long long const places = fractionDigits < kMaxPlaces ? static_cast<long long>(fractionDigits) : kMaxPlaces;
         RoundedDigits n;
-        std::uint64_t scaled = 0;
         if (exponentStyle) {
             if (x != 0) {
-                // The nudge moves the value itself up one step.
-                double w = nudged ? nextUp(magnitude) : magnitude;
-                if (nudged && std::isfinite(w)) {
-                    expandExactly(w, exact);
+                // The exact mantissa, nudged by the unit of v's last place.
+                if (nudged) {
+                    ExactDecimal unit;
+                    expandExactly(v - unmoved, unit);
+                    unit.point += exponent;
+                    addExactly(exact, unit);
                     exponent = exact.point - 1;
                 }
+                // The double product: the double nearest to the mantissa
+                // times 10^F, as one exact scaling of the value would give.
+                bool const halfUp = nearestIsHalf(exact, places - exponent);
                 roundExactly(exact, places - exponent, halfUp, n);
                 // Rounded up to 10: one digit before the point again.
                 if (n.size() > fractionDigits + 1) {
@@ -491,12 +596,19 @@ std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec)
                         --n.count;
                 }
             }
-        } else if (fractionDigits <= static_cast<unsigned long long>(kExactPowersOfTen)
-                   && roundAtExactScale(v, std::pow(10.0, static_cast<double>(fractionDigits)), halfUp, scaled)) {
-            n.set(scaled);
         } else {
-            expandExactly(v, exact);
-            roundExactly(exact, places, halfUp, n);
+            // Up to 10^22 the scale is exact and the double product is the
+            // nearest double to the exact one.
+            std::uint64_t scaled = 0;
+            bool const exactScale = fractionDigits <= static_cast<unsigned long long>(kExactPowersOfTen);
+            double const scale = exactScale ? std::pow(10.0, static_cast<double>(fractionDigits)) : 0;
+            if (exactScale && roundAtExactScale(v, scale, productIsHalf(v * scale), scaled)) {
+                n.set(scaled);
+            } else {
+                expandExactly(v, exact);
+                bool const halfUp = exactScale ? productIsHalf(v * scale) : nearestIsHalf(exact, places);
+                roundExactly(exact, places, halfUp, n);
+            }
         }
         pointAt = appendRounded(text, n, fractionDigits, point);
     } else {
