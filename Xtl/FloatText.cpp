@@ -32,6 +32,8 @@ constexpr double kRoundedIntegers = 9223372036854775808.0;
 // integer part of 17 digits is below it.
 constexpr double kHalvesExact = 9007199254740992.0;
 constexpr long long kHalvesDigits = 16;
+constexpr long long kLeadingFractionDigits = 18;
+constexpr double kLeadingFractionScale = 1e18;
 // The exact decimal expansion of a double: its 53-bit significand times a
 // power of two, or times a power of five over a power of ten, in limbs of
 // nine decimal digits. The longest is 2^53 * 5^1074 (767 digits, 86 limbs);
@@ -303,6 +305,15 @@ bool nearestIsHalf(ExactDecimal const& w, long long places)
     if (t >= kSignificandBits - 1)
         return false;
     bool const halfIsEven = t < kSignificandBits - 2;
+    // A first look at 18 fraction digits: far from the half (by more than
+    // twice the half-unit, which is at least 55 in these units) it is no tie.
+    std::uint64_t leading = 0;
+    for (long long i = keep; i < keep + kLeadingFractionDigits; ++i)
+        leading = leading * 10
+                + (i >= 0 && i < static_cast<long long>(w.count) ? static_cast<std::uint64_t>(w.digits[i] - '0') : 0);
+    double const halfUnit = std::ldexp(kLeadingFractionScale, t - kSignificandBits);
+    if (std::fabs(static_cast<double>(leading) - kLeadingFractionScale / 2) > 2 * halfUnit + 2)
+        return false;
 
     ExactDecimal fraction;
     std::size_t from = keep > 0 ? static_cast<std::size_t>(keep) : 0;
