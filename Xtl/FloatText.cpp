@@ -19,8 +19,6 @@ constexpr int kDefaultDigits = 6;
 // holds about 16 significant decimal digits.
 constexpr int kComputedIntegerDigits = 17;
 constexpr unsigned long long kExponentDigits = 3;
-// 10^308 is the largest power of ten below the largest double.
-constexpr int kLargestPowerOfTen = 308;
 constexpr int kFractionBits = 52;
 constexpr int kExponentBias = 1023;
 constexpr int kHexFractionDigits = 13;
@@ -32,6 +30,7 @@ constexpr double kRoundedIntegers = 9223372036854775808.0;
 // integer part of 17 digits is below it.
 constexpr double kHalvesExact = 9007199254740992.0;
 constexpr long long kHalvesDigits = 16;
+// The fraction digits of a first look whether a product is near a half.
 constexpr long long kLeadingFractionDigits = 18;
 constexpr double kLeadingFractionScale = 1e18;
 // The exact decimal expansion of a double: its 53-bit significand times a
@@ -48,7 +47,8 @@ constexpr int kLimbShift = 32;
 constexpr int kFivesPerStep = 13;
 constexpr std::uint64_t kFiveToTheStep = 1220703125; // 5^13
 constexpr int kSignificandBits = 53;
-// The significant digits taken for an e mantissa whose power of ten is not exact.
+// The significant digits taken for an e mantissa whose power of ten is not
+// exact, and 10^(those digits - 1).
 constexpr std::size_t kMantissaDigits = 19;
 constexpr double kMantissaScale = 1e18;
 
