@@ -56,9 +56,20 @@ TEST(FormatFloatRounding, TiesAndLargeValuesOfTheReports)
         {"%.17e", 1e23, "9.99999999999999916e+022"},
         {"%.3e", 4.9406564584124654e-324, "4.941e-324"},
         {"%.30f", 1e-300, "0.000000000000000000000000000000"},
+        // The ends of the range.
+        {"%.3e", 1.7976931348623157e308, "1.798e+308"},
+        {"%.2e", 2.2250738585072014e-308, "2.23e-308"},
+        {"%.5g", 1e-320, "9.9999e-321"},
+        {"%.0e", 9.5, "1e+001"},
     };
     for (Row const& row : rows)
         EXPECT_EQ(AllWidths(row.format, row.value), row.text) << row.format << " of " << row.value;
+
+    // Every digit of 2^-1070 (1070 fraction digits, 747 of them significant;
+    // low bits 0000, so not nudged), then zeros.
+    char exact[1200];
+    std::snprintf(exact, sizeof exact, "%.1100f", std::ldexp(1.0, -1070));
+    EXPECT_EQ(AllWidths("%.1100f", std::ldexp(1.0, -1070)), exact);
 }
 
 // ---- the model -------------------------------------------------------------
