@@ -135,6 +135,11 @@ u32 cISFStore::CloseFileStore()
 
 u32 cISFStore::InternalWriteItem(sSharedBuffer* item, FILETIME time, eItemType kind)
 {
+    return WriteAndFollowUp(item, time, kind, true);
+}
+
+u32 cISFStore::WriteAndFollowUp(sSharedBuffer* item, FILETIME time, eItemType kind, bool unwrapDebugBuffer)
+{
     if (!IsUsable(item))
         return kISFBadArgument;
 
@@ -188,7 +193,7 @@ u32 cISFStore::InternalWriteItem(sSharedBuffer* item, FILETIME time, eItemType k
     ++mTotalItems;
 
     // Items that give rise to further items; their results are dropped.
-    if (kind == ITEM_SUBSYS_RESPONSE)
+    if (kind == ITEM_SUBSYS_RESPONSE && unwrapDebugBuffer)
         UnwrapDebugBufferItem(item, time);
     else if (kind == ITEM_LISTED_LOG)
         UpdateWCDMAOTA(item, time);

@@ -101,6 +101,10 @@ protected:
 private:
     bool IsOpen() const { return mFd >= 0; }
 
+    // InternalWriteItem, with the unwrapping of debug-buffer responses
+    // switched off for an item that came from unwrapping.
+    u32 WriteAndFollowUp(sSharedBuffer* item, FILETIME time, eItemType kind, bool unwrapDebugBuffer);
+
     // File layer.
     u32 WriteFile(u64 offset, const u8* data, u32 length);
     u32 WriteMagic();
