@@ -154,11 +154,7 @@ void cISFStore::UpdateWCDMAOTA(sSharedBuffer* item, FILETIME time)
 {
     u64 stamp = 0;
     FiletimeToCDMA(time, stamp);
-    // Owned before any is written, so none is lost when a write throws.
-    std::vector<std::unique_ptr<sSharedBuffer>> packets;
-    for (sSharedBuffer* packet : mAccumulator.ProcessItem(item, stamp))
-        packets.emplace_back(packet);
-    for (const auto& packet : packets)
+    for (const auto& packet : mAccumulator.ProcessItem(item, stamp))
         InternalWriteItem(packet.get(), time, ITEM_DERIVE);
 }
 
