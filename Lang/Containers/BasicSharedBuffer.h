@@ -10,6 +10,7 @@
 // those a resize adds, are not cleared.
 #pragma once
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -134,11 +135,11 @@ public:
     }
 
 private:
-    // Null when the memory cannot be had (also for a count whose bytes do
-    // not fit 64 bits).
+    // Null when the memory cannot be had (also for more bytes than any
+    // object may have).
     static T* allocate(unsigned long long n)
     {
-        if (n > std::numeric_limits<unsigned long long>::max() / sizeof(T))
+        if (n > static_cast<unsigned long long>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(T))
             return nullptr;
         return static_cast<T*>(std::malloc(n * sizeof(T)));
     }
