@@ -1,6 +1,7 @@
 // System::Lz4File: decodes one raw LZ4 block (no frame header, no size
 // prefix, no checksum) read from one byte stream and writes the result to
-// another. Nothing constructs the class; its one operation is static.
+// another. Nothing in the library constructs the class; its one operation
+// is static.
 #pragma once
 
 #include "System/Io/BasicStream.h"

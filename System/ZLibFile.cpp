@@ -61,6 +61,8 @@ private:
 
 } // namespace
 
+ZLibFile::ZLibFile(Path const& path) : m_path(path) {}
+
 ZLibFile::~ZLibFile() = default;
 
 void ZLibFile::decompress(Rc::Pointer<Io::BasicStream<unsigned char>> const& in,

@@ -1,10 +1,12 @@
 // System::ZLibFile: inflates one zlib stream (RFC 1950: the zlib header and
 // trailer around deflate data; no raw deflate, no gzip) read from one byte
-// stream and writes the output to another. Nothing constructs the class;
-// its one operation is static.
+// stream and writes the output to another. Nothing in the library
+// constructs the class; its one operation is static, and the path it keeps
+// is never read.
 #pragma once
 
 #include "System/Io/BasicStream.h"
+#include "System/Path.h"
 
 namespace System {
 
@@ -23,7 +25,11 @@ public:
     static void decompress(Rc::Pointer<Io::BasicStream<unsigned char>> const& in,
                            Rc::Pointer<Io::BasicStream<unsigned char>> const& out);
 
+    explicit ZLibFile(Path const& path);
     virtual ~ZLibFile();
+
+private:
+    Path m_path;
 };
 
 } // namespace System
