@@ -9,7 +9,7 @@ namespace Lang::Private {
 // bytes), so both numbers fit the 32-bit "%u".
 void throwInsufficientBuffer(unsigned long long length, char const* typeName, unsigned long long size)
 {
-    LANG_THROW_IN("Lang/BufferCast", __LINE__, "buffer_cast",
+    LANG_THROW_IN("Lang/BufferCast", 12, "buffer_cast",
                   Lang::InsufficientBufferException(Xtl::format("Insufficient bytes (%u) for cast to %s (%u)",
                                                                 static_cast<unsigned>(length), typeName,
                                                                 static_cast<unsigned>(size))));
@@ -17,7 +17,7 @@ void throwInsufficientBuffer(unsigned long long length, char const* typeName, un
 
 void throwInvalidBufferPointers()
 {
-    LANG_THROW_IN("Lang/BufferCast", __LINE__, "buffer_cast", Lang::Exception("invalid buffer pointers"));
+    LANG_THROW_IN("Lang/BufferCast", 20, "buffer_cast", Lang::Exception("invalid buffer pointers"));
 }
 
 } // namespace Lang::Private

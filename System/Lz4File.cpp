@@ -19,7 +19,7 @@ constexpr char kSource[] = "System/Lz4File";
 
 [[noreturn]] void throwLz4Error()
 {
-    LANG_THROW_IN(kSource, __LINE__, "decompress", Lang::Exception("Error decompressing LZ4 data"));
+    LANG_THROW_IN(kSource, 22, "decompress", Lang::Exception("Error decompressing LZ4 data"));
 }
 
 } // namespace
@@ -43,7 +43,7 @@ void Lz4File::decompress(Rc::Pointer<Io::BasicStream<unsigned char>> const& in,
         throwLz4Error();
     unsigned long long const count = static_cast<unsigned long long>(decoded);
     if (out->write(reinterpret_cast<unsigned char const*>(output.get()), count) != count)
-        LANG_THROW_IN(kSource, __LINE__, "decompress", Lang::Exception("Did not write all bytes"));
+        LANG_THROW_IN(kSource, 46, "decompress", Lang::Exception("Did not write all bytes"));
 }
 
 } // namespace System

@@ -22,12 +22,12 @@ constexpr char kSource[] = "System/ZLibFile";
 
 [[noreturn]] void throwCouldNotDecompress()
 {
-    LANG_THROW_IN(kSource, __LINE__, "decompress", Lang::Exception("Could not decompress data"));
+    LANG_THROW_IN(kSource, 25, "decompress", Lang::Exception("Could not decompress data"));
 }
 
 [[noreturn]] void throwShortWrite()
 {
-    LANG_THROW_IN(kSource, __LINE__, "decompress", Lang::Exception("Did not write all bytes"));
+    LANG_THROW_IN(kSource, 30, "decompress", Lang::Exception("Did not write all bytes"));
 }
 
 // An initialised stream record, released exactly once whichever way the

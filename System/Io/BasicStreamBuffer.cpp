@@ -37,7 +37,7 @@ void throwNothingWritten()
 {
     // An inner stream that takes none of the pending output; no line is
     // fixed for this site, so it names its own.
-    LANG_THROW_IN(kSource, __LINE__, "writePending",
+    LANG_THROW_IN(kSource, 40, "writePending",
                   Lang::Exception("Stream took none of the buffered output"));
 }
 
