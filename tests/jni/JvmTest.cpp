@@ -10,6 +10,7 @@
 #include "Shared/HDLC.h"
 #include "Support/Command.h"
 #include "Support/ISFReader.h"
+#include "Support/RealTool.h"
 #include "Support/TempDir.h"
 #include "jni/ISFStore.h"
 
@@ -37,8 +38,9 @@ class Jvm : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (std::string(MISTREL_JAVA).empty())
-            GTEST_SKIP() << "no JVM in this configuration";
+        if (!MISTREL_JVM_WANTED)
+            GTEST_SKIP() << "no JVM tests in this configuration";
+        REQUIRE_TOOL(IsExecutable(MISTREL_JAVA), "a JDK (java and javac)");
     }
 
     // -Xcheck:jni reports misuse of the interface as warnings or fatal errors.
