@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "Shared/HDLC.h"
 #include "Support/Command.h"
 #include "Support/ISFReader.h"
 #include "Support/RealTool.h"
@@ -106,9 +105,8 @@ TEST_F(Jvm, HDLCEncode)
     CommandResult run = RunDriver("hdlc");
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectCleanJni(run);
-    sSharedBuffer payload(Hex("7E").data(), 1, 3);
-    std::unique_ptr<sSharedBuffer> frame(HDLCEncode(&payload, false));
-    EXPECT_EQ(Printed(run.output, "hdlc"), ToHex(BytesOf(frame.get())));
+    // The payload 7E escaped, its FCS-16 (6A81, low byte first), the closing flag.
+    EXPECT_EQ(Printed(run.output, "hdlc"), "7D 5E 81 6A 7E");
     EXPECT_NE(run.output.find("hdlc ok"), std::string::npos);
 }
 
