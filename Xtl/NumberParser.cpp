@@ -108,11 +108,12 @@ NumberReading read(typename Lib::Char const* begin, typename Lib::Char const* en
     long long integerValue = 0;
     int count = 0;
     Char const* integerEnd = begin;
-    if (Lib::scanInteger(begin, &integerValue, &count) == 1)
+    bool const converted = Lib::scanInteger(begin, &integerValue, &count) == 1;
+    if (converted)
         integerEnd = begin + count;
     else
         integerValue = 0;
-    if (integerEnd == end) {
+    if (converted && integerEnd == end) {
         report(end);
         return integerReading(integerValue);
     }
