@@ -260,7 +260,7 @@ unsigned int Buffer::packInteger(T value, unsigned int position, unsigned int bi
     if (bits == 0)
         return 0;
     unsigned int const fieldBits = bits < N ? bits : N;
-    if ((flags & kOrderMask) == kMsbUnit) {
+    if (N > kByteBits && (flags & kOrderMask) == kMsbUnit) {
         // The order reads and writes the units that hold the field whole:
         // the view is padded with cleared bits to the last unit's end.
         unsigned long long const unitEnd =
@@ -300,7 +300,7 @@ unsigned int Buffer::unpackInteger(T& out, unsigned int position, unsigned int b
     if (n == 0)
         return 0;
     unsigned char const* const data = getReadBits();
-    if ((flags & kOrderMask) == kMsbUnit) {
+    if (N > kByteBits && (flags & kOrderMask) == kMsbUnit) {
         // The units that hold the field are read whole: from a copy of the
         // bytes that the storage holds, the rest zero.
         unsigned int const at = bitPosition(position);

@@ -65,6 +65,8 @@ public:
     bool setLength(unsigned int bits);
     bool resizeField(unsigned int position, unsigned int newWidth, unsigned int oldWidth);
     bool fillBits(unsigned int position, unsigned int count, bool value) const;
+    // The storage the view is on.
+    Rc::Pointer<SharedBuffer> const& getStorage() const { return mStorage; }
 
     // The bits from the position on, cut at the view's end: a view on the
     // same storage (shared) or an owned copy.
