@@ -18,22 +18,26 @@ constexpr Word lowMask(unsigned int width)
     return width >= kWordBits ? ~Word(0) : (Word(1) << width) - 1;
 }
 
-// Bytes 0 .. count-1 (count <= 8), the first as the least significant.
+inline Word load16(unsigned char const* p)
+{
+    return Word(p[0]) | Word(p[1]) << 8;
+}
+
+inline Word load32(unsigned char const* p)
+{
+    return Word(p[0]) | Word(p[1]) << 8 | Word(p[2]) << 16 | Word(p[3]) << 24;
+}
+
+// Bytes 0 .. count-1 (count <= 8), the first as the least significant. Two
+// loads that may overlap cover each range of counts, so that the loads
+// depend on the count by two branches only and touch no byte past it.
 inline Word loadLittle(unsigned char const* p, unsigned int count)
 {
-    Word acc = 0;
-    switch (count) {
-    case 8: acc |= Word(p[7]) << 56; [[fallthrough]];
-    case 7: acc |= Word(p[6]) << 48; [[fallthrough]];
-    case 6: acc |= Word(p[5]) << 40; [[fallthrough]];
-    case 5: acc |= Word(p[4]) << 32; [[fallthrough]];
-    case 4: acc |= Word(p[3]) << 24; [[fallthrough]];
-    case 3: acc |= Word(p[2]) << 16; [[fallthrough]];
-    case 2: acc |= Word(p[1]) << 8; [[fallthrough]];
-    case 1: acc |= Word(p[0]); break;
-    default: break;
-    }
-    return acc;
+    if (count >= 4)
+        return load32(p) | load32(p + count - 4) << (kByteBits * (count - 4));
+    if (count >= 2)
+        return load16(p) | load16(p + count - 2) << (kByteBits * (count - 2));
+    return count == 1 ? Word(p[0]) : 0;
 }
 
 // Bytes 0 .. count-1 (count <= 8), the first in the top byte of the word.
