@@ -140,7 +140,7 @@ Word swapChunks(Word value, unsigned int width)
 {
     unsigned int const whole = width / kByteBits;
     unsigned int const rest = width % kByteBits;
-    Word stream = (value & lowMask(rest)) << (kByteBits * whole);
+    Word stream = rest == 0 ? 0 : (value & lowMask(rest)) << (kByteBits * whole);
     for (unsigned int c = 0; c < whole; ++c)
         stream |= ((value >> (width - kByteBits * (c + 1))) & 0xFF) << (kByteBits * c);
     return stream;
@@ -150,7 +150,7 @@ Word unswapChunks(Word stream, unsigned int width)
 {
     unsigned int const whole = width / kByteBits;
     unsigned int const rest = width % kByteBits;
-    Word value = (stream >> (kByteBits * whole)) & lowMask(rest);
+    Word value = rest == 0 ? 0 : (stream >> (kByteBits * whole)) & lowMask(rest);
     for (unsigned int c = 0; c < whole; ++c)
         value |= ((stream >> (kByteBits * c)) & 0xFF) << (width - kByteBits * (c + 1));
     return value;

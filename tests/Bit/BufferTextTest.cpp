@@ -7,6 +7,7 @@
 
 #include "Bit/Buffer.h"
 #include "BitTestSupport.h"
+#include "Xtl/FormatSupport.h"
 
 namespace {
 
@@ -37,21 +38,11 @@ Row const kRows[] = {
 // clang-format on
 
 template <class C>
-std::vector<C> widen(char const* text)
-{
-    std::vector<C> units;
-    for (char const* p = text; *p != 0; ++p)
-        units.push_back(static_cast<C>(static_cast<unsigned char>(*p)));
-    units.push_back(0);
-    return units;
-}
-
-template <class C>
 void checkRows(char const* width)
 {
     for (Row const& row : kRows) {
         SCOPED_TRACE(std::string(width) + " \"" + row.text + "\"");
-        std::vector<C> const units = widen<C>(row.text);
+        std::vector<C> const units = Widen<C>(row.text);
         Bit::Buffer const buffer = Bit::Buffer::fromString(units.data());
         EXPECT_EQ(viewBytes(buffer), row.bytes);
         EXPECT_EQ(buffer.getLength(), (std::string(row.bytes).size() + 1) / 3 * 8);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Xtl/FormatSupport.h"
 #include "Xtl/NumberParser.h"
 
 namespace {
@@ -54,21 +55,11 @@ Case const kCases[] = {
 // clang-format on
 
 template <class C>
-std::vector<C> widen(char const* text)
-{
-    std::vector<C> units;
-    for (char const* p = text; *p != 0; ++p)
-        units.push_back(static_cast<C>(static_cast<unsigned char>(*p)));
-    units.push_back(0);
-    return units;
-}
-
-template <class C>
 void checkTable(char const* width)
 {
     for (Case const& c : kCases) {
         SCOPED_TRACE(std::string(width) + " \"" + c.text + "\"");
-        std::vector<C> const units = widen<C>(c.text);
+        std::vector<C> const units = Widen<C>(c.text);
         C const* const begin = units.data();
         C const* end = begin; // callers that test completeness preset it
         Text::NumberReading const r = Text::stringToNumber(begin, nullptr, &end);
@@ -123,7 +114,7 @@ TEST(NumberParser, EndBoundsTheUtf16FormOnly)
     EXPECT_EQ(narrow.asInt64(), 1234);
     EXPECT_EQ(end8 - text, 4);
 
-    std::vector<unsigned short> const units = widen<unsigned short>(text);
+    std::vector<unsigned short> const units = Widen<unsigned short>(text);
     unsigned short const* end16 = nullptr;
     Text::NumberReading const utf16 = Text::stringToNumber(units.data(), units.data() + 2, &end16);
     EXPECT_EQ(utf16.asInt64(), 12);
