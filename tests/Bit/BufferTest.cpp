@@ -272,6 +272,19 @@ TEST(Buffer, CopyAndLimits)
     EXPECT_EQ(viewBytes(b), "01");
 }
 
+// Appends are refused once the position, the growth and the length
+// together reach the largest length: at about 2^27 bits.
+TEST(Buffer, AppendsStopAtAbout2To27Bits)
+{
+    constexpr unsigned int kHalf = 1u << 27;
+    Bit::Buffer buffer;
+    ASSERT_TRUE(buffer.setLength(kHalf - 8));
+    EXPECT_EQ(buffer.pack(static_cast<unsigned char>(1), kAppend, 8, 0, kSame), 8u);
+    EXPECT_EQ(buffer.pack(static_cast<unsigned char>(1), kAppend, 8, 0, kSame), 0u);
+    EXPECT_EQ(buffer.getLength(), kHalf);
+    EXPECT_TRUE(buffer.setLength(kHalf + 8)); // the length itself may grow on
+}
+
 TEST(Buffer, FillRefusals)
 {
     Bit::Buffer buffer = bufferOf({0x00});
