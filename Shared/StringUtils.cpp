@@ -43,6 +43,16 @@ bool EndsCleanly(const char* text, const char* end)
     return end != text && (*end == '\0' || IsSpace(*end));
 }
 
+// The bases the C library converts in. For any other it fails without
+// setting the end pointer, so such a base is refused before the call.
+constexpr int kMinBase = 2;
+constexpr int kMaxBase = 36;
+
+bool IsConvertibleBase(int base)
+{
+    return base == 0 || (base >= kMinBase && base <= kMaxBase);
+}
+
 enum class ePath { Signed, Unsigned, Fail };
 
 ePath ChoosePath(const char* text, int base, bool hasSignedPath)
@@ -60,7 +70,7 @@ ePath ChoosePath(const char* text, int base, bool hasSignedPath)
 
 bool ConvertUnsigned(const char* text, int base, unsigned long long& value)
 {
-    if (*SkipSpace(text) == '-')
+    if (!IsConvertibleBase(base) || *SkipSpace(text) == '-')
         return false;
     char* end = nullptr;
     errno = 0;
@@ -73,6 +83,8 @@ bool ConvertUnsigned(const char* text, int base, unsigned long long& value)
 
 bool ConvertSigned(const char* text, int base, long long& value)
 {
+    if (!IsConvertibleBase(base))
+        return false;
     char* end = nullptr;
     errno = 0;
     long long v = strtoll(text, &end, base);

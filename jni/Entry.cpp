@@ -9,13 +9,19 @@
 //   GetVerInfo       u64 DIAG time stamp | ignored
 //     result         u32 3 | 165-byte tool-version item
 //
-// A store handle is the address of a live cISFStore. Handles are checked
-// against the set of live stores before use, and a call holds its own
+// A store handle is a number from a process-wide counter that never
+// repeats, not an address: a handle that was deleted names no store ever
+// again, even when a new store takes the old one's memory. Handles are
+// looked up in the set of live stores before use, and a call holds its own
 // reference to the store, so a handle that was deleted, never returned or
 // deleted by another thread meanwhile is never dereferenced. No C++
 // exception crosses into Java.
+//
+// An array is measured before its elements are taken: one longer than a
+// header and the largest item is refused without being copied.
 #include "jni/Entry.h"
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -52,7 +58,8 @@ class cStoreRegistry
 public:
     jlong Add(std::shared_ptr<cISFStore> store)
     {
-        jlong handle = static_cast<jlong>(reinterpret_cast<uintptr_t>(store.get()));
+        // 0 stands for no store; 2^63 stores would take centuries to make.
+        jlong handle = mNextHandle.fetch_add(1, std::memory_order_relaxed);
         std::lock_guard<std::mutex> lock(mMutex);
         mStores[handle] = std::move(store);
         return handle;
@@ -79,6 +86,7 @@ public:
     }
 
 private:
+    std::atomic<jlong> mNextHandle{1};
     std::mutex mMutex;
     std::map<jlong, std::shared_ptr<cISFStore>> mStores;
 };
@@ -98,11 +106,18 @@ std::mutex gCaptureMutex;
 class cByteElements
 {
 public:
-    cByteElements(JNIEnv* env, jbyteArray array) : mEnv(env), mArray(array), mBytes(nullptr), mLength(0)
+    // Takes the elements of an array of at most maxLength bytes; a longer
+    // one is not copied and reports TooLong.
+    cByteElements(JNIEnv* env, jbyteArray array, u32 maxLength)
+        : mEnv(env), mArray(array), mBytes(nullptr), mLength(0), mTooLong(false)
     {
         if (array == nullptr)
             return;
         jsize length = env->GetArrayLength(array);
+        if (length > 0 && static_cast<u32>(length) > maxLength) {
+            mTooLong = true;
+            return;
+        }
         jbyte* bytes = env->GetByteArrayElements(array, nullptr);
         if (bytes == nullptr || length < 0) {
             if (bytes != nullptr)
@@ -123,6 +138,7 @@ public:
     cByteElements& operator=(const cByteElements&) = delete;
 
     bool Ok() const { return mBytes != nullptr; }
+    bool TooLong() const { return mTooLong; }
     u8* Data() const { return reinterpret_cast<u8*>(mBytes); }
     u32 Length() const { return mLength; }
 
@@ -131,6 +147,7 @@ private:
     jbyteArray mArray;
     jbyte* mBytes;
     u32 mLength;
+    bool mTooLong;
 };
 
 // The modified-UTF-8 text of a Java string; false for null or unobtainable text.
@@ -174,8 +191,12 @@ jint WriteJavaItem(JNIEnv* env, jlong handle, jbyteArray array, bool withTime, i
     if (!store)
         return static_cast<jint>(kISFBadArgument);
 
-    // 1. The array elements.
-    cByteElements bytes(env, array);
+    // 1. The array elements. An array too long for its header and the
+    // largest item is an invalid item, refused as one too short is (2.).
+    u32 header = withTime ? kItemWithTimeHeader : kItemHeader;
+    cByteElements bytes(env, array, header + kMaxItemLength);
+    if (bytes.TooLong())
+        return static_cast<jint>(store->WriteItem(static_cast<eProtocolType>(0), 0, nullptr, 0));
     if (!bytes.Ok()) {
         LogPrint(kLogInfo, kTagMistrel, "%s:%d: FATAL error constructing BYTE array", kSource, fatalLine);
         return kJavaArrayError;
@@ -183,7 +204,6 @@ jint WriteJavaItem(JNIEnv* env, jlong handle, jbyteArray array, bool withTime, i
 
     // 2. Split the header from the item. An array too short for its header
     // is an invalid item: the store logs and refuses it.
-    u32 header = withTime ? kItemWithTimeHeader : kItemHeader;
     if (bytes.Length() < header)
         return static_cast<jint>(store->WriteItem(static_cast<eProtocolType>(0), 0, nullptr, 0));
 
@@ -263,8 +283,12 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_CloseFileStore(J
 JNIEXPORT void JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_DeleteISFStore(JNIEnv*, jobject, jlong handle)
 {
     try {
-        // The store dies here, or when a call still using it ends.
-        Stores().Remove(handle);
+        // Out of the set first, so no new call finds it; then its file is
+        // finished under its lock, after any write in progress, so the file
+        // is whole when this returns. The store itself dies here, or when
+        // a call still using it ends.
+        if (std::shared_ptr<cISFStore> store = Stores().Remove(handle))
+            store->CloseFileStore();
     } catch (...) {
         LogException(305, "DeleteISFStore");
     }
@@ -311,8 +335,8 @@ JNIEXPORT jbyteArray JNICALL Java_com_vellicor_vlx_tallomar_cVMDLFile_HDLCEncode
                                                                                 jbyteArray array)
 {
     try {
-        // 1.
-        cByteElements bytes(env, array);
+        // 1. A payload longer than the largest buffer cannot be framed.
+        cByteElements bytes(env, array, kItemHeader + kMaxItemLength);
         if (!bytes.Ok() || bytes.Length() < kItemHeader)
             return nullptr;
 
@@ -334,14 +358,14 @@ JNIEXPORT jbyteArray JNICALL Java_com_vellicor_vlx_tallomar_cVMDLFile_GetVerInfo
                                                                                 jbyteArray array)
 {
     try {
-        // 1-2.
-        u64 stamp;
-        {
-            cByteElements bytes(env, array);
-            if (!bytes.Ok() || bytes.Length() < kVerInfoArgument)
-                return nullptr;
-            stamp = GetLE64(bytes.Data());
-        }
+        // 1-2. Only the time stamp is copied, whatever follows it.
+        if (array == nullptr || env->GetArrayLength(array) < static_cast<jsize>(kVerInfoArgument))
+            return nullptr;
+        u8 argument[kVerInfoArgument];
+        env->GetByteArrayRegion(array, 0, kVerInfoArgument, reinterpret_cast<jbyte*>(argument));
+        if (env->ExceptionCheck())
+            return nullptr;
+        u64 stamp = GetLE64(argument);
 
         // 3.
         std::unique_ptr<sSharedBuffer> item(cISFStore::GenerateToolVersion(stamp));

@@ -126,7 +126,9 @@ void cISFStore::CheckForAndUpdateHint(const sSharedBuffer* item)
 }
 
 // A debug-buffer get-item response carries a DIAG item of its own, which is
-// stored as well.
+// stored as well. One level only: an embedded item that is itself such a
+// response is stored as it is, so a response nested a thousand times gives
+// two items, not a thousand.
 void cISFStore::UnwrapDebugBufferItem(const sSharedBuffer* item, FILETIME time)
 {
     // The views count references and destroy their buffer with the last
@@ -143,7 +145,7 @@ void cISFStore::UnwrapDebugBufferItem(const sSharedBuffer* item, FILETIME time)
         return;
     std::unique_ptr<sSharedBuffer> embedded(response.GetItem());
     if (embedded)
-        InternalWriteItem(embedded.get(), time, ITEM_DERIVE);
+        WriteAndFollowUp(embedded.get(), time, ITEM_DERIVE, false);
 }
 
 // Every kind-8 log packet goes to the accumulator (only 0x412F packets make
@@ -152,11 +154,7 @@ void cISFStore::UpdateWCDMAOTA(sSharedBuffer* item, FILETIME time)
 {
     u64 stamp = 0;
     FiletimeToCDMA(time, stamp);
-    // Owned before any is written, so none is lost when a write throws.
-    std::vector<std::unique_ptr<sSharedBuffer>> packets;
-    for (sSharedBuffer* packet : mAccumulator.ProcessItem(item, stamp))
-        packets.emplace_back(packet);
-    for (const auto& packet : packets)
+    for (const auto& packet : mAccumulator.ProcessItem(item, stamp))
         InternalWriteItem(packet.get(), time, ITEM_DERIVE);
 }
 
