@@ -10,7 +10,9 @@
 // WriteItemWithTS and the protocol type 3, 4, 514 or 1, by bits 2-3) is
 // built here in front of the bytes.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,6 @@
 #include "Shared/ByteOrder.h"
 #include "Support/FakeJni.h"
 #include "Support/ISFReader.h"
-#include "Support/TempDir.h"
 #include "jni/Entry.h"
 #include "jni/ISFStore.h"
 
@@ -40,6 +41,28 @@ Bytes JavaArray(std::uint8_t control, const Bytes& bytes, bool withTime)
     array.insert(array.end(), bytes.begin(), bytes.end());
     return array;
 }
+
+// The directory of the store's file for the life of the process.
+class WorkDir
+{
+public:
+    WorkDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "mistrel-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            mPath = pattern;
+    }
+    ~WorkDir()
+    {
+        std::error_code ignored;
+        if (!mPath.empty())
+            std::filesystem::remove_all(mPath, ignored);
+    }
+    const std::string& Path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
 
 // The whole file in one read (the reader's stream iterator is slow under
 // the fuzzer's instrumentation).
@@ -65,9 +88,9 @@ Bytes FileBytes(const std::string& path)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::QuietLog();
-    static TempDir dir;
+    static WorkDir dir;
     FUZZ_CHECK(!dir.Path().empty());
-    const std::string path = dir.File("store.isf");
+    const std::string path = dir.Path() + "/store.isf";
 
     FakeJni jni;
     JNIEnv* env = jni.Env();

@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             item.reset(sDiagLog::BuildLog(kLogCodeWCDMARRC, kTime, bytes.empty() ? nullptr : bytes.data(),
                                           static_cast<unsigned int>(bytes.size())));
-        for (sSharedBuffer* packet : Feed(*accumulator, control >> 4, item.get()))
-            CheckOutput(packet);
+        for (std::unique_ptr<sSharedBuffer>& packet : Feed(*accumulator, control >> 4, item.get()))
+            CheckOutput(packet.release());
     }
     return 0;
 }
