@@ -199,6 +199,9 @@ def main():
                      keep=lambda b: len(b) < 100)
     write("path", [bytes([len(a)]) + a + b for a, b in zip(paths, paths[1:] + paths[:1])])
 
+    bit_texts = literals("Bit/BufferTextTest.cpp", "Bit/BufferTest.cpp", keep=lambda b: 0 < len(b) < 120)
+    write("bit_buffer", [bytes([i % 3, 3, 0, 8, 0, 0, 3, 17, 5, 3, 9, 64, 2, 6]) + t for i, t in enumerate(bit_texts)])
+
     text = literals("Lang/Platform/EncodingTest.cpp", "Lang/Platform/BasicStringTest.cpp",
                     keep=lambda b: len(b) < 200)
     uni = [b"\x00\x01" + t for t in text]
