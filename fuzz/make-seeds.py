@@ -202,6 +202,9 @@ def main():
     bit_texts = literals("Bit/BufferTextTest.cpp", "Bit/BufferTest.cpp", keep=lambda b: 0 < len(b) < 120)
     write("bit_buffer", [bytes([i % 3, 3, 0, 8, 0, 0, 3, 17, 5, 3, 9, 64, 2, 6]) + t for i, t in enumerate(bit_texts)])
 
+    numbers = literals("Xtl/NumberParserTest.cpp", keep=lambda b: len(b) < 80)
+    write("number_parser", [bytes([i & 1]) + t for i, t in enumerate(numbers)])
+
     text = literals("Lang/Platform/EncodingTest.cpp", "Lang/Platform/BasicStringTest.cpp",
                     keep=lambda b: len(b) < 200)
     uni = [b"\x00\x01" + t for t in text]
