@@ -54,11 +54,12 @@ run_one() {
     -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb="$rss" -timeout="$timeout" \
     -artifact_prefix="$artifacts/" -print_final_stats=1 \
     "$corpus" "fuzz/corpus/$name" >"$log" 2>&1 || status=$?
-  local execs cov
+  local execs cov edges
   execs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)"
   cov="$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)"
+  edges="$(grep -o '([0-9]* inline 8-bit counters)' "$log" | head -1 | grep -o '[0-9]*' | head -1 || true)"
   if [ "$status" -eq 0 ]; then
-    echo "$name: passed, ${execs:-?} executions, coverage ${cov:-?}"
+    echo "$name: passed, ${execs:-?} executions, coverage ${cov:-?} of ${edges:-?} edges"
   else
     echo "$name: FAILED (exit $status), see $log and $artifacts/"
     grep -E '^(==[0-9]+==ERROR|SUMMARY|fuzz check failed|.*runtime error)' "$log" | head -5 || true
