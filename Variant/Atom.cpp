@@ -1,12 +1,16 @@
 #include "Variant/Atom.h"
 
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include "Bit/Buffer.h"
 #include "Variant/BinaryDispatch.h"
 
 namespace Lang {
+
+constinit float const NULL_FLOAT32 = -std::numeric_limits<float>::infinity();
+constinit double const NULL_FLOAT64 = -std::numeric_limits<double>::infinity();
 
 namespace {
 
@@ -180,24 +184,29 @@ Atom& Atom::set(Atom const& other)
     if (&other == this)
         return *this;
     release();
-    switch (other.mCode) {
-    case String8:
-        set(other.get<char*>());
-        break;
-    case String16:
-        set(other.get<unsigned short*>());
-        break;
-    case String32:
-        set(other.get<wchar_t*>());
-        break;
-    case BitBuffer:
-        set(*other.getBitBuffer());
-        break;
-    default:
-        std::memcpy(mSlot, other.mSlot, sizeof mSlot);
-        break;
+    try {
+        switch (other.mCode) {
+        case String8:
+            set(other.get<char*>());
+            break;
+        case String16:
+            set(other.get<unsigned short*>());
+            break;
+        case String32:
+            set(other.get<wchar_t*>());
+            break;
+        case BitBuffer:
+            set(*other.getBitBuffer());
+            break;
+        default:
+            std::memcpy(mSlot, other.mSlot, sizeof mSlot);
+            break;
+        }
+    } catch (...) {
+        release(); // a copy that could not be made leaves the Atom Empty
+        throw;
     }
-    // The code last, after the value: a failed copy leaves the Atom Empty.
+    // The code last, after the value.
     mCode = other.mCode;
     return *this;
 }

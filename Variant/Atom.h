@@ -20,7 +20,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <type_traits>
 
 #include "Lang/TypeCode.h"
@@ -31,8 +30,9 @@ class Buffer;
 
 namespace Lang {
 
-inline constexpr float NULL_FLOAT32 = -std::numeric_limits<float>::infinity();
-inline constexpr double NULL_FLOAT64 = -std::numeric_limits<double>::infinity();
+// Minus infinity (the base-10 logarithm of 0), constant-initialised.
+extern float const NULL_FLOAT32;
+extern double const NULL_FLOAT64;
 
 // The number of value kinds (codes 0..17) and of dispatch indexes (Empty
 // and the kinds).

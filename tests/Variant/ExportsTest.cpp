@@ -57,6 +57,12 @@ TEST_F(Exports, Operators)
         EXPECT_TRUE(has(std::string("Lang::operator") + op + kOperands)) << op;
 }
 
+TEST_F(Exports, NullFloatValues)
+{
+    EXPECT_TRUE(has("Lang::NULL_FLOAT32"));
+    EXPECT_TRUE(has("Lang::NULL_FLOAT64"));
+}
+
 TEST_F(Exports, TablesAndDispatchFunctions)
 {
     for (std::string const& tag : kTags) {
