@@ -35,7 +35,15 @@
 // in Variant/Dispatch/<Tag>.cpp).
 //
 // dispatch, the pointer every use goes through, starts at thunk_doDispatch
-// and holds doDispatch after the first call of the tag.
+// and holds doDispatch after the first call of the tag (an atomic pointer:
+// release store once, acquire loads).
+//
+// What the entries of a tag compute comes from DispatchRules<Op>
+// (Variant/DispatchTable.h): a tag is filled in by specialising it in a
+// header that Variant/Dispatch/<Tag>.cpp includes, with numeric<T1, T2> for
+// the pairs of two numeric types and execute<T1, T2> for the bodies of
+// Op<T1, T2>::execute. A tag without its own rules gives Empty for every
+// pair, as an undefined pair does.
 #pragma once
 
 #include <array>

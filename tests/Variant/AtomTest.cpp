@@ -350,7 +350,8 @@ TEST(Atom, TextsAreOwnedCopies)
         EXPECT_EQ(std::memcmp(copies[i].get<void*>(), originals[i]->get<void*>(), sizes[i]), 0);
     }
 
-    a8 = a8; // itself: nothing changes
+    Atom const& self = a8;
+    a8 = self; // itself: nothing changes
     EXPECT_STREQ(a8.get<char*>(), "abc");
     a8 = 5; // the text is released (asan sees a leak otherwise)
     EXPECT_ATOM(a8, Lang::Int32, 5u);
