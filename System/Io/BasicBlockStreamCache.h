@@ -119,6 +119,7 @@ class BasicBlockStreamCache : public Rc::IRefCount
     static constexpr long long kInUseCount = 2;
     // A list reuses a free block once it holds this many.
     static constexpr unsigned long long kReusedListSize = 2;
+    static constexpr unsigned long long kMaxStoredBlockCount = 0xFFFFFFFF;
 
 public:
     // The id of a block that holds nothing yet.
@@ -292,7 +293,10 @@ public:
                 Private::throwBlockNotTaken();
             written += std::min(n, size - written);
         }
-        unsigned long long const end = static_cast<unsigned long long>(id) + m_blocksPerCacheBlock;
+        // The count is 32-bit like the ids: the last cache block below 2^32
+        // leaves it at its largest value.
+        unsigned long long const end =
+            std::min<unsigned long long>(static_cast<unsigned long long>(id) + m_blocksPerCacheBlock, kMaxStoredBlockCount);
         if (end > blockStream.getStoredBlockCount())
             blockStream.setStoredBlockCount(static_cast<unsigned int>(end));
     }

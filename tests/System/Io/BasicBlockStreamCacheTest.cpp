@@ -243,6 +243,32 @@ TEST(BasicBlockStreamCache, LengthensTheStreamBeforeABlockBeyondIt)
     EXPECT_EQ(c.stream->content[8192], 'x');
 }
 
+// Takes every write and size without keeping the bytes.
+class Discarding : public RecordingStream
+{
+public:
+    using RecordingStream::RecordingStream;
+
+    unsigned long long write(unsigned char const*, unsigned long long n) override
+    {
+        calls.push_back("write " + std::to_string(n));
+        return n;
+    }
+
+    void setSize(unsigned long long size) override { calls.push_back("setSize " + std::to_string(size)); }
+};
+
+TEST(BasicBlockStreamCache, TheLastCacheBlockBelowTwoToThe32nd)
+{
+    BasicCached<Discarding> c;
+    unsigned int const last = 0xFFFFFFF8;
+    unsigned char const x = 'x';
+    c.cache->getBlock(last)->set(0, &x, 1);
+    c.cache->commit();
+    EXPECT_EQ(c.stream->take(), (Calls{"setSize 2199023251456", "seek 2199023251456 0 -> 2199023251456", "write 4096"}));
+    EXPECT_EQ(c.blocks->getStoredBlockCount(), 0xFFFFFFFFu);
+}
+
 TEST(BasicBlockStreamCache, CommitsOnlyDirtyBlocksAndOnlyOnce)
 {
     Cached c(Counting(8192));
