@@ -124,8 +124,9 @@ TEST(LargeVector, FlushRecordsTheCountBehindTheElements)
         }
         EXPECT_EQ(Pread(path, row.offset, 16), LittleEndian(row.count)) << row.count;
         EXPECT_EQ(SizeOf(path), row.offset + 8) << row.count;
-        if (row.count != 0)
+        if (row.count != 0) {
             EXPECT_EQ(Pread(path, static_cast<off_t>(8 * (row.count - 1)), 8), LittleEndian(ValueOf(row.count - 1)));
+        }
     }
 }
 
