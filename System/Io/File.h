@@ -39,6 +39,7 @@
 // the C stream's buffer.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "Lang/Enumeration.h"
@@ -48,9 +49,12 @@
 
 namespace System::Io {
 
+// The enumerations are unsigned 32-bit values; every value of that type is
+// one a caller may pass (and the file refuses or ignores those it does not
+// name).
 struct FileOpenModeEnumerationTraits
 {
-    enum Enum
+    enum Enum : std::uint32_t
     {
         CreateNew = 1,
         CreateAlways = 2,
@@ -65,7 +69,7 @@ typedef Lang::Enumeration<FileOpenModeEnumerationTraits> FileOpenMode;
 // 0 stands for no access, the state of a closed file.
 struct FileAccessModeEnumerationTraits
 {
-    enum Enum
+    enum Enum : std::uint32_t
     {
         Read = 1,
         Write = 2,
@@ -80,7 +84,7 @@ class File : public BasicStream<unsigned char>
 public:
     struct Flags
     {
-        enum Enum
+        enum Enum : std::uint32_t
         {
             Append = 1 // every write lands at the end
         };
