@@ -79,7 +79,7 @@ public:
     {
         unsigned long long const size = m_stream->seek(0, SeekFrom::End);
         if (m_blockSize != 0)
-            m_storedBlockCount = static_cast<unsigned int>(size / m_blockSize);
+            setStoredBlockCount(size / m_blockSize);
     }
 
     BasicStream<T>& getStream() const { return *m_stream; }
@@ -88,7 +88,12 @@ public:
 
     unsigned int getStoredBlockCount() const { return m_storedBlockCount; }
 
-    void setStoredBlockCount(unsigned int count) { m_storedBlockCount = count; }
+    // The count is 32-bit like the cache's block ids: a larger one is kept
+    // as the largest 32-bit value.
+    void setStoredBlockCount(unsigned long long count)
+    {
+        m_storedBlockCount = static_cast<unsigned int>(std::min<unsigned long long>(count, kMaxStoredBlockCount));
+    }
 
     // Closes the stream, a failure dropped, and releases it.
     virtual ~BasicBlockStream()
@@ -105,6 +110,8 @@ public:
     BasicBlockStream& operator=(BasicBlockStream const&) = delete;
 
 private:
+    static constexpr unsigned long long kMaxStoredBlockCount = 0xFFFFFFFF;
+
     Rc::Pointer<BasicStream<T>> m_stream;
     unsigned long long m_blockSize;
     unsigned int m_storedBlockCount;
@@ -119,7 +126,6 @@ class BasicBlockStreamCache : public Rc::IRefCount
     static constexpr long long kInUseCount = 2;
     // A list reuses a free block once it holds this many.
     static constexpr unsigned long long kReusedListSize = 2;
-    static constexpr unsigned long long kMaxStoredBlockCount = 0xFFFFFFFF;
 
 public:
     // The id of a block that holds nothing yet.
@@ -293,12 +299,9 @@ public:
                 Private::throwBlockNotTaken();
             written += std::min(n, size - written);
         }
-        // The count is 32-bit like the ids: the last cache block below 2^32
-        // leaves it at its largest value.
-        unsigned long long const end =
-            std::min<unsigned long long>(static_cast<unsigned long long>(id) + m_blocksPerCacheBlock, kMaxStoredBlockCount);
+        unsigned long long const end = static_cast<unsigned long long>(id) + m_blocksPerCacheBlock;
         if (end > blockStream.getStoredBlockCount())
-            blockStream.setStoredBlockCount(static_cast<unsigned int>(end));
+            blockStream.setStoredBlockCount(end);
     }
 
     BasicBlockStream<T>& getBlockStream() const { return *m_blockStream; }

@@ -269,6 +269,27 @@ TEST(BasicBlockStreamCache, TheLastCacheBlockBelowTwoToThe32nd)
     EXPECT_EQ(c.blocks->getStoredBlockCount(), 0xFFFFFFFFu);
 }
 
+// A stream whose end lies at 2^42 bytes.
+class Huge : public RecordingStream
+{
+public:
+    using RecordingStream::RecordingStream;
+
+    unsigned long long seek(long long, Lang::Enumeration<System::Io::SeekFromEnumerationTraits>) override
+    {
+        return 1ull << 42;
+    }
+};
+
+TEST(BasicBlockStream, CountsAtMostTheLargest32BitValue)
+{
+    Rc::Pointer<Huge> stream;
+    stream.create(Bytes());
+    Rc::Pointer<BlockStream> blocks;
+    blocks.create(stream, kBlockSize);
+    EXPECT_EQ(blocks->getStoredBlockCount(), 0xFFFFFFFFu);
+}
+
 TEST(BasicBlockStreamCache, CommitsOnlyDirtyBlocksAndOnlyOnce)
 {
     Cached c(Counting(8192));
