@@ -39,6 +39,22 @@ namespace {
 
 constexpr const char* kSource = "jni/Entry";
 
+// Line numbers the log lines of this file name, as the app's log has them.
+constexpr int kLineWriteItemArray = 116;       // WriteItem: no array elements
+constexpr int kLineWriteItemWithTSArray = 164; // WriteItemWithTS: no array elements
+constexpr int kLineRunningPakettor = 236;      // GeneratePCAP: before the generator runs
+constexpr int kLinePakettorResult = 260;       // GeneratePCAP: the generator's result
+// An exception caught in an entry point, one line per entry point.
+constexpr int kLineGetISFStoreFailed = 300;
+constexpr int kLineOpenNewFileStoreFailed = 301;
+constexpr int kLineWriteItemFailed = 302;
+constexpr int kLineWriteItemWithTSFailed = 303;
+constexpr int kLineCloseFileStoreFailed = 304;
+constexpr int kLineDeleteISFStoreFailed = 305;
+constexpr int kLineGeneratePCAPFailed = 306;
+constexpr int kLineHDLCEncodeFailed = 307;
+constexpr int kLineGetVerInfoFailed = 308;
+
 // JNI_ABORT: the Java array is never written back.
 constexpr jint kReleaseAbort = JNI_ABORT;
 
@@ -225,7 +241,7 @@ JNIEXPORT jlong JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_GetISFStore(JNI
     try {
         return Stores().Add(std::make_shared<cISFStore>());
     } catch (...) {
-        LogException(300, "GetISFStore");
+        LogException(kLineGetISFStoreFailed, "GetISFStore");
         return 0;
     }
 }
@@ -240,7 +256,7 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_OpenNewFileStore
             return static_cast<jint>(kISFBadArgument);
         return static_cast<jint>(store->OpenNewFileStore(text));
     } catch (...) {
-        LogException(301, "OpenNewFileStore");
+        LogException(kLineOpenNewFileStoreFailed, "OpenNewFileStore");
         return static_cast<jint>(kISFFileError);
     }
 }
@@ -249,9 +265,9 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_WriteItem(JNIEnv
                                                                          jbyteArray array)
 {
     try {
-        return WriteJavaItem(env, handle, array, false, 116);
+        return WriteJavaItem(env, handle, array, false, kLineWriteItemArray);
     } catch (...) {
-        LogException(302, "WriteItem");
+        LogException(kLineWriteItemFailed, "WriteItem");
         return static_cast<jint>(kISFFileError);
     }
 }
@@ -260,9 +276,9 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_WriteItemWithTS(
                                                                                jbyteArray array)
 {
     try {
-        return WriteJavaItem(env, handle, array, true, 164);
+        return WriteJavaItem(env, handle, array, true, kLineWriteItemWithTSArray);
     } catch (...) {
-        LogException(303, "WriteItemWithTS");
+        LogException(kLineWriteItemWithTSFailed, "WriteItemWithTS");
         return static_cast<jint>(kISFFileError);
     }
 }
@@ -275,7 +291,7 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_CloseFileStore(J
             return 0;
         return static_cast<jint>(store->CloseFileStore());
     } catch (...) {
-        LogException(304, "CloseFileStore");
+        LogException(kLineCloseFileStoreFailed, "CloseFileStore");
         return static_cast<jint>(kISFFileError);
     }
 }
@@ -290,7 +306,7 @@ JNIEXPORT void JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_DeleteISFStore(J
         if (std::shared_ptr<cISFStore> store = Stores().Remove(handle))
             store->CloseFileStore();
     } catch (...) {
-        LogException(305, "DeleteISFStore");
+        LogException(kLineDeleteISFStoreFailed, "DeleteISFStore");
     }
 }
 
@@ -310,7 +326,8 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_GeneratePCAP(JNI
         std::string directory = slash == std::string::npos ? std::string() : input.substr(0, slash + 1);
 
         // 3.
-        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Running Pakettor on %s to %s\n", kSource, 236, input.c_str(),
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Running Pakettor on %s to %s\n", kSource, kLineRunningPakettor,
+                 input.c_str(),
                  directory.c_str());
 
         // 4. The argument vector is only read by the generator.
@@ -323,10 +340,10 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_GeneratePCAP(JNI
         }
 
         // 5.
-        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Pakettor %d\n", kSource, 260, result);
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Pakettor %d\n", kSource, kLinePakettorResult, result);
         return result;
     } catch (...) {
-        LogException(306, "GeneratePCAP");
+        LogException(kLineGeneratePCAPFailed, "GeneratePCAP");
         return 1;
     }
 }
@@ -349,7 +366,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_vellicor_vlx_tallomar_cVMDLFile_HDLCEncode
             return nullptr;
         return NewJavaArray(env, frame->data, frame->length);
     } catch (...) {
-        LogException(307, "HDLCEncode");
+        LogException(kLineHDLCEncodeFailed, "HDLCEncode");
         return nullptr;
     }
 }
@@ -378,7 +395,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_vellicor_vlx_tallomar_cVMDLFile_GetVerInfo
         memcpy(result + kItemHeader, item->data, kToolVersionLength);
         return NewJavaArray(env, result, sizeof result);
     } catch (...) {
-        LogException(308, "GetVerInfo");
+        LogException(kLineGetVerInfoFailed, "GetVerInfo");
         return nullptr;
     }
 }

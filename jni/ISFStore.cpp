@@ -15,6 +15,12 @@ constexpr const char* kSource = "jni/ISFStore";
 // of the store has this number.
 constexpr int kLineFinishFailed = 905;
 
+// Line numbers the log lines of this file name, as the app's log has them.
+constexpr int kLineInvalidJavaItem = 478;   // WriteItem from Java: null data or a refused protocol type
+constexpr int kLineInvalidItem = 527;       // WriteItem of a buffer: no data or a length out of range
+constexpr int kLineItemCountCorrupt = 755;  // InternalWriteItem: item count and blocks disagree
+constexpr int kLineFileLengthCorrupt = 775; // InternalWriteItem: the file ends inside its newest block
+
 // Largest single write: bigger writes go out in pieces of this size.
 constexpr u32 kWriteChunk = 0x4000;
 
@@ -113,7 +119,7 @@ u32 cISFStore::WriteMagic()
 u32 cISFStore::WriteItem(eProtocolType type, u32 length, const u8* data, FILETIME time)
 {
     if (data == nullptr || !IsAcceptedProtocol(type)) {
-        LogPrint(kLogInfo, kTagMistrel, "%s:%d: invalid item written\n", kSource, 478);
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: invalid item written\n", kSource, kLineInvalidJavaItem);
         return kISFInvalidItem;
     }
     bool kind7 = type == PROTOCOL_TO_TARGET_KIND_7;
@@ -126,7 +132,7 @@ u32 cISFStore::WriteItem(eProtocolType type, u32 length, const u8* data, FILETIM
 u32 cISFStore::WriteItem(sSharedBuffer* item, FILETIME time, eItemType kind)
 {
     if (!IsUsable(item)) {
-        LogPrint(kLogInfo, kTagMistrel, "%s:%d: invalid item written\n", kSource, 527);
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: invalid item written\n", kSource, kLineInvalidItem);
         return kISFInvalidItem;
     }
 
@@ -170,7 +176,7 @@ u32 cISFStore::WriteAndFollowUp(sSharedBuffer* item, FILETIME time, eItemType ki
     }
 
     if (mTotalItems != static_cast<u32>(mBlocks.size() - 1) * kEntriesPerBlock + mItemsInBlock) {
-        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Corrupt file store detected!", kSource, 755);
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Corrupt file store detected!", kSource, kLineItemCountCorrupt);
         return kISFFileError;
     }
 
@@ -179,7 +185,7 @@ u32 cISFStore::WriteAndFollowUp(sSharedBuffer* item, FILETIME time, eItemType ki
         return kISFFileError;
     const sIndexBlockInfo block = mBlocks.back();
     if (end < block.offset + kIndexBlockSize) {
-        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Corrupt file store detected!!", kSource, 775);
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Corrupt file store detected!!", kSource, kLineFileLengthCorrupt);
         return kISFFileError;
     }
 

@@ -145,6 +145,10 @@ private:
     std::map<u16, std::unique_ptr<sSharedBuffer>> mHeldResponses;
 };
 
+// Where the log line of a failed tool-version write says it comes from.
+constexpr const char* kToolVersionLogSource = "jni/ISFStore.h";
+constexpr int kLineToolVersionWriteFailed = 209;
+
 // Writes the tool-version item, stamped with the current time, as the first
 // item of a new file; a failure is only logged.
 inline void cISFStore::WriteToolVersion()
@@ -155,6 +159,6 @@ inline void cISFStore::WriteToolVersion()
     std::unique_ptr<sSharedBuffer> item(GenerateToolVersion(stamp));
     u32 result = InternalWriteItem(item.get(), now, ITEM_LOG);
     if (result != kISFOk)
-        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Unable to write tool ver %lu\n", "jni/ISFStore.h", 209,
-                 static_cast<unsigned long>(result));
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Unable to write tool ver %lu\n", kToolVersionLogSource,
+                 kLineToolVersionWriteFailed, static_cast<unsigned long>(result));
 }

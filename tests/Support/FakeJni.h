@@ -112,7 +112,8 @@ private:
         Current()->copied += bytes.size();
         // A copy, as a JVM may hand out; one spare byte keeps an empty array's copy non-null.
         jbyte* copy = new jbyte[bytes.size() + 1];
-        memcpy(copy, bytes.data(), bytes.size());
+        if (!bytes.empty()) // an empty vector's data() may be null
+            memcpy(copy, bytes.data(), bytes.size());
         return copy;
     }
 
@@ -136,7 +137,8 @@ private:
         Bytes& bytes = reinterpret_cast<Array*>(array)->bytes;
         if (start < 0 || length < 0 || static_cast<size_t>(start) + static_cast<size_t>(length) > bytes.size())
             throw std::out_of_range("SetByteArrayRegion outside the array");
-        memcpy(bytes.data() + start, data, static_cast<size_t>(length));
+        if (length > 0) // nothing to copy, and data may be null
+            memcpy(bytes.data() + start, data, static_cast<size_t>(length));
     }
 
     // With failElements set, an exception is left pending, as a JVM does for
