@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kLines = 10000000;
+constexpr int kRepetitions = 5;
 
 std::string FileName()
 {
@@ -47,12 +48,12 @@ void Fwrite(benchmark::State& state)
     std::remove(name.c_str());
 }
 
-BENCHMARK(TextStream)->Unit(benchmark::kMillisecond)->Repetitions(3)->DisplayAggregatesOnly();
-BENCHMARK(Fwrite)->Unit(benchmark::kMillisecond)->Repetitions(3)->DisplayAggregatesOnly();
+BENCHMARK(TextStream)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->DisplayAggregatesOnly();
+BENCHMARK(Fwrite)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->DisplayAggregatesOnly();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunWithRatios(argc, argv, {{"TextStream", "Fwrite"}});
+    return RunWithRatios(argc, argv, {{"TextStream/repeats:5", "Fwrite/repeats:5"}});
 }

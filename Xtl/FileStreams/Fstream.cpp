@@ -1,6 +1,7 @@
 #include "Xtl/FileStreams/Fstream.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Lang/Throw.h"
 #include "System/Io/BasicStreamBuffer.h"
@@ -16,7 +17,7 @@ constexpr int kInWithAppLine = 140;
 constexpr int kNeitherInNorOutLine = 175;
 // The write that took nothing has no line of its own fixed; it names this
 // file's throw below.
-constexpr int kNothingTakenLine = 28;
+constexpr int kNothingTakenLine = 29;
 
 constexpr unsigned long long kBlockBufferSize = 4096;
 constexpr char kLineFeed = 10;
@@ -26,6 +27,17 @@ constexpr char kDropped = static_cast<char>(0xFF);
 [[noreturn]] void throwNothingTaken()
 {
     LANG_THROW_IN(kSource, kNothingTakenLine, "writeAll", Lang::Exception("Stream took none of the text"));
+}
+
+// A new counted T. Kept out of line: inlined into open(), the release
+// inside Rc::Pointer::create makes GCC see a use after free that cannot
+// happen (the count is 2 there).
+template <class T, class... Args>
+[[gnu::noinline]] Rc::Pointer<T> make(Args&&... args)
+{
+    Rc::Pointer<T> object;
+    object.create(std::forward<Args>(args)...);
+    return object;
 }
 
 } // namespace
@@ -184,9 +196,11 @@ bool BasicStdStreamBufferAdapter<Utf8>::close()
 {
     if (!m_stream)
         return true;
+    // The flush reaches the C stream, whose own close reports nothing.
     bool ok = true;
     try {
         writePending();
+        m_stream->flush();
     } catch (...) {
         ok = false;
     }
@@ -336,8 +350,7 @@ BasicFileBuffer<Utf8>* BasicFileBuffer<Utf8>::open(System::Path const& path, std
                                                                 : static_cast<FileAccessMode::Enum>(0);
 
     // 2. The file.
-    Rc::Pointer<File> file;
-    file.create();
+    Rc::Pointer<File> file = make<File>();
     file->open(path, openMode, access, share, flags);
 
     // 3. ate: the end.
@@ -345,16 +358,11 @@ BasicFileBuffer<Utf8>* BasicFileBuffer<Utf8>::open(System::Path const& path, std
         file->seek(0, System::Io::SeekFrom::End);
 
     // 4. The layers.
-    Rc::Pointer<System::Io::BasicStreamBuffer<unsigned char>> block;
-    block.create(file, kBlockBufferSize);
-    Rc::Pointer<BasicTextStreamAdapter<Utf8>> adapter;
-    adapter.create(block);
-    Rc::Pointer<System::Io::BasicStream<char>> top = adapter;
-    if (!(mode & std::ios_base::binary)) {
-        Rc::Pointer<BasicNewlineStreamFilter<Utf8>> filter;
-        filter.create(top);
-        top = filter;
-    }
+    Rc::Pointer<System::Io::BasicStream<unsigned char>> block =
+        make<System::Io::BasicStreamBuffer<unsigned char>>(file, kBlockBufferSize);
+    Rc::Pointer<System::Io::BasicStream<char>> top = make<BasicTextStreamAdapter<Utf8>>(block);
+    if (!(mode & std::ios_base::binary))
+        top = make<BasicNewlineStreamFilter<Utf8>>(top);
 
     // 5. and 6. Hand over what the old stream still had, hold the new one.
     replaceStream(top);

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "Lang/String.h"
-#include "LangThrown.h"
-#include "TempDir.h"
+#include "Support/LangThrown.h"
+#include "Support/RecordingStream.h"
+#include "Support/TempDir.h"
 #include "Xtl/FileStreams/Fstream.h"
 #include "Xtl/Getline.h"
 
@@ -219,13 +220,83 @@ TEST_F(FileStreamTest, DoublesAndTextInAFile)
 
 TEST_F(FileStreamTest, CloseReportsAFailedWrite)
 {
-    // /dev/full takes the bytes into the C stream and fails when they are
+    // /dev/full takes a few bytes into the buffers and fails when they are
     // flushed: the explicit close says so, the destructor stays quiet.
     Xtl::OfileStream os(System::Path(Lang::String("/dev/full")), std::ios_base::out | std::ios_base::binary);
+    os << "ten bytes.";
     ASSERT_TRUE(os.good());
-    os << std::string(10000, 'x');
     os.close();
     EXPECT_TRUE(os.fail());
+    EXPECT_FALSE(os.bad());
+
+    // Text past the buffers fails while it is written: badbit.
+    Xtl::OfileStream big(System::Path(Lang::String("/dev/full")), std::ios_base::out | std::ios_base::binary);
+    big << std::string(100000, 'x');
+    EXPECT_TRUE(big.bad());
+
+    Xtl::OfileStream fine(PathOf(Name()), std::ios_base::out);
+    fine << "ok";
+    fine.close();
+    EXPECT_FALSE(fine.fail());
+    EXPECT_EQ(ReadFile(Name()), "ok");
+}
+
+} // namespace
+
+namespace {
+
+// The newline filter over the text adapter over a recording byte stream.
+struct Layers
+{
+    Layers()
+    {
+        recorder.create();
+        Rc::Pointer<System::Io::BasicStream<unsigned char>> bytes = recorder;
+        adapter.create(bytes);
+        Rc::Pointer<System::Io::BasicStream<char>> text = adapter;
+        filter.create(text);
+    }
+    std::string Content() const { return std::string(recorder->content.begin(), recorder->content.end()); }
+
+    Rc::Pointer<RecordingStream> recorder;
+    Rc::Pointer<Xtl::BasicTextStreamAdapter<Lang::Platform::Utf8>> adapter;
+    Rc::Pointer<Xtl::BasicNewlineStreamFilter<Lang::Platform::Utf8>> filter;
+};
+
+TEST(NewlineFilter, RunsGoDownWholeAndShortWritesAreCompleted)
+{
+    Layers layers;
+    char const text[] = "ab\r\ncd\xFF" "e";
+    EXPECT_EQ(layers.filter->write(text, 8), 8u); // every character taken
+    EXPECT_EQ(layers.Content(), "ab\ncde");
+    EXPECT_EQ(layers.recorder->calls,
+              (std::vector<std::string>{"write 2 -> 2", "write 1 -> 1", "write 2 -> 2", "write 1 -> 1"}));
+
+    Layers limited;
+    limited.recorder->writeLimit = 2;
+    EXPECT_EQ(limited.filter->write("abcde\n", 6), 6u);
+    EXPECT_EQ(limited.Content(), "abcde\n");
+
+    Layers none;
+    none.recorder->writeLimit = 0;
+    LangThrown thrown = CatchLang([&] { none.filter->write("abc", 3); });
+    EXPECT_EQ(thrown.what, "Stream took none of the text");
+    EXPECT_EQ(thrown.where, "Xtl/Fstream(29) : writeAll");
+}
+
+TEST(NewlineFilter, SeeksOtherThanTheQueryForgetThePreviousCharacter)
+{
+    Layers layers;
+    layers.filter->write("\r", 1);
+    layers.filter->seek(0, System::Io::SeekFrom::Current);
+    layers.filter->write("\n", 1);
+    EXPECT_EQ(layers.Content(), "\n");
+    layers.filter->write("\r", 1);
+    layers.filter->seek(2, System::Io::SeekFrom::Begin);
+    layers.filter->write("\n", 1);
+    EXPECT_EQ(layers.Content(), "\n\n\n");
+    layers.filter->close();
+    EXPECT_TRUE(layers.recorder->closed);
 }
 
 } // namespace
