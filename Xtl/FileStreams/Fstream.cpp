@@ -112,7 +112,7 @@ void BasicTextStreamAdapter<Utf8>::setSize(unsigned long long size)
 // ---- newline filter ----
 
 BasicNewlineStreamFilter<Utf8>::BasicNewlineStreamFilter(Rc::Pointer<System::Io::BasicStream<char>> const& stream)
-    : m_stream(stream)
+    : System::Io::BasicStreamFilter<char>(stream)
 {
 }
 
@@ -124,23 +124,10 @@ BasicNewlineStreamFilter<Utf8>::~BasicNewlineStreamFilter()
     }
 }
 
-void BasicNewlineStreamFilter<Utf8>::close()
-{
-    if (!m_stream)
-        return;
-    m_stream->close();
-    m_stream.reset();
-}
-
-unsigned long long BasicNewlineStreamFilter<Utf8>::read(char* data, unsigned long long count)
-{
-    return m_stream->read(data, count);
-}
-
 unsigned long long BasicNewlineStreamFilter<Utf8>::write(char const* data, unsigned long long n)
 {
     static char const NEWLINE[] = {kLineFeed};
-    System::Io::BasicStream<char>& inner = *m_stream;
+    System::Io::BasicStream<char>& inner = *getStream();
     // 1. Nothing to write: the inner stream is asked all the same.
     if (n == 0)
         return inner.write(data, 0);
@@ -165,17 +152,7 @@ unsigned long long BasicNewlineStreamFilter<Utf8>::seek(long long offset, System
 {
     if (offset != 0 || origin != System::Io::SeekFrom::Current)
         m_previous = 0;
-    return m_stream->seek(offset, origin);
-}
-
-void BasicNewlineStreamFilter<Utf8>::flush()
-{
-    m_stream->flush();
-}
-
-void BasicNewlineStreamFilter<Utf8>::setSize(unsigned long long size)
-{
-    m_stream->setSize(size);
+    return System::Io::BasicStreamFilter<char>::seek(offset, origin);
 }
 
 // ---- standard stream buffer adapter ----

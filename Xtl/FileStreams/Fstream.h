@@ -42,6 +42,7 @@
 #include "Lang/Platform/Utf8.h"
 #include "Mem/RefCount.h"
 #include "System/Io/BasicStream.h"
+#include "System/Io/BasicStreamFilter.h"
 #include "System/Path.h"
 #include "Xtl/Ostream.h"
 
@@ -93,22 +94,18 @@ private:
 // the start of the next are one line end) and is forgotten by every seek
 // but the position query. Reading passes through unchanged.
 template <>
-class BasicNewlineStreamFilter<Lang::Platform::Utf8> : public System::Io::BasicStream<char>
+class BasicNewlineStreamFilter<Lang::Platform::Utf8> : public System::Io::BasicStreamFilter<char>
 {
 public:
     explicit BasicNewlineStreamFilter(Rc::Pointer<System::Io::BasicStream<char>> const& stream);
+    // Closes the layers below (quietly), unlike a plain filter.
     ~BasicNewlineStreamFilter() override;
 
-    void close() override;
-    unsigned long long read(char* data, unsigned long long count) override;
     // Returns count once everything went down (the characters taken).
     unsigned long long write(char const* data, unsigned long long count) override;
     unsigned long long seek(long long offset, System::Io::SeekFrom origin) override;
-    void flush() override;
-    void setSize(unsigned long long size) override;
 
 private:
-    Rc::Pointer<System::Io::BasicStream<char>> m_stream;
     char m_previous = 0;
 };
 
