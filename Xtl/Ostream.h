@@ -314,8 +314,14 @@ private:
             ok = ok && write(before, n - before);
             this->width(0);
         } catch (...) {
-            this->setstate(std::ios_base::badbit);
-            if (this->exceptions() & std::ios_base::badbit)
+            // As the standard stream does: badbit, and the layer's own
+            // exception when badbit is among the exceptions.
+            bool const rethrow = (this->exceptions() & std::ios_base::badbit) != 0;
+            try {
+                this->setstate(std::ios_base::badbit);
+            } catch (std::ios_base::failure const&) {
+            }
+            if (rethrow)
                 throw;
             return *this;
         }

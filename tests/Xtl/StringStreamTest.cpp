@@ -199,6 +199,16 @@ TYPED_TEST(StringStreamTest, NumbersBoolsAndCharacters)
     EXPECT_EQ(make([](auto& os) { os << "x" << std::endl << "y" << std::ends; }), std::string("x\r\ny\0", 5));
 }
 
+TYPED_TEST(StringStreamTest, NumbersWithExceptionsOn)
+{
+    // A standard 16-bit stream sets badbit here and, with exceptions on,
+    // throws std::bad_cast from the missing facets.
+    typename TestFixture::Ostring os(std::ios_base::out);
+    os.exceptions(std::ios_base::badbit | std::ios_base::failbit);
+    EXPECT_NO_THROW(os << 42 << ' ' << true << ' ' << 2.5 << std::setw(3) << 'c' << std::endl);
+    EXPECT_EQ(TestFixture::Text(os), "42 1 2.5  c\r\n");
+}
+
 TYPED_TEST(StringStreamTest, WidthOfDouble)
 {
     typename TestFixture::Ostring os(std::ios_base::out);
