@@ -178,61 +178,69 @@ private:
     unsigned long long m_put = 0;
 };
 
-template <class E, class A = std::allocator<typename E::Storage>>
-class BasicOstringStream : public BasicOstream<typename E::Storage>
+namespace Private {
+
+// The string buffer of a string stream, a base placed before the stream's
+// own so that the buffer exists when the stream is given it.
+template <class E, class A>
+class StringBufferOwner
 {
 public:
     typedef Lang::Platform::BasicString<E, A> String;
 
+    String str() const { return m_buffer.str(); }
+    BasicStringBuffer<E, A>* rdbuf() const { return const_cast<BasicStringBuffer<E, A>*>(&m_buffer); }
+
+protected:
+    template <class... Args>
+    explicit StringBufferOwner(Args const&... args) : m_buffer(args...)
+    {
+    }
+
+    BasicStringBuffer<E, A> m_buffer;
+};
+
+} // namespace Private
+
+template <class E, class A = std::allocator<typename E::Storage>>
+class BasicOstringStream : public Private::StringBufferOwner<E, A>, public BasicOstream<typename E::Storage>
+{
+public:
     explicit BasicOstringStream(std::ios_base::openmode mode = std::ios_base::out)
-        : BasicOstream<typename E::Storage>(nullptr), m_buffer(mode | std::ios_base::out)
+        : Private::StringBufferOwner<E, A>(mode | std::ios_base::out),
+          BasicOstream<typename E::Storage>(&this->m_buffer)
     {
-        this->init(&m_buffer);
     }
 
-    String str() const { return m_buffer.str(); }
-    BasicStringBuffer<E, A>* rdbuf() const { return const_cast<BasicStringBuffer<E, A>*>(&m_buffer); }
-
-private:
-    BasicStringBuffer<E, A> m_buffer;
+    using Private::StringBufferOwner<E, A>::rdbuf;
 };
 
 template <class E, class A = std::allocator<typename E::Storage>>
-class BasicStringStream : public BasicIostream<typename E::Storage>
+class BasicStringStream : public Private::StringBufferOwner<E, A>, public BasicIostream<typename E::Storage>
 {
 public:
-    typedef Lang::Platform::BasicString<E, A> String;
-
     explicit BasicStringStream(std::ios_base::openmode mode = std::ios_base::in | std::ios_base::out)
-        : BasicIostream<typename E::Storage>(nullptr), m_buffer(mode)
+        : Private::StringBufferOwner<E, A>(mode), BasicIostream<typename E::Storage>(&this->m_buffer)
     {
-        this->init(&m_buffer);
     }
 
-    String str() const { return m_buffer.str(); }
-    BasicStringBuffer<E, A>* rdbuf() const { return const_cast<BasicStringBuffer<E, A>*>(&m_buffer); }
-
-private:
-    BasicStringBuffer<E, A> m_buffer;
+    using Private::StringBufferOwner<E, A>::rdbuf;
 };
 
 template <class E, class A = std::allocator<typename E::Storage>>
-class BasicIstringStream : public std::basic_istream<typename E::Storage, typename E::Traits>
+class BasicIstringStream : public Private::StringBufferOwner<E, A>,
+                           public std::basic_istream<typename E::Storage, typename E::Traits>
 {
 public:
     typedef Lang::Platform::BasicString<E, A> String;
 
     explicit BasicIstringStream(String const& text, std::ios_base::openmode mode = std::ios_base::in)
-        : std::basic_istream<typename E::Storage, typename E::Traits>(nullptr), m_buffer(text, mode | std::ios_base::in)
+        : Private::StringBufferOwner<E, A>(text, mode | std::ios_base::in),
+          std::basic_istream<typename E::Storage, typename E::Traits>(&this->m_buffer)
     {
-        this->init(&m_buffer);
     }
 
-    String str() const { return m_buffer.str(); }
-    BasicStringBuffer<E, A>* rdbuf() const { return const_cast<BasicStringBuffer<E, A>*>(&m_buffer); }
-
-private:
-    BasicStringBuffer<E, A> m_buffer;
+    using Private::StringBufferOwner<E, A>::rdbuf;
 };
 
 typedef BasicOstringStream<Lang::Platform::Utf8> OstringStream;
