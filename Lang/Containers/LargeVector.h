@@ -24,6 +24,11 @@
 // elements in a temporary file of its own, created on first access and
 // removed when the vector goes; that file never receives the count.
 //
+// The cache's block ids are 32-bit, so a vector holds at most 2^32 / (N /
+// 512) cache blocks (2^38 elements for N = 4096); resize refuses more. The
+// references of get_const_reference and back point into a cache block and
+// stay valid until the next operation on the vector.
+//
 // The vector takes no lock; its const operations change the cache and the
 // current block, so its owner serialises every call.
 #pragma once
