@@ -105,7 +105,7 @@ I truncateClamped(double d)
 
 // A floating value as the integer target stored as S (the slot type of the
 // target: char as unsigned char, wchar_t as a 32-bit code).
-template <class T, class S>
+template <class S>
 S floatToInteger(double d)
 {
     if constexpr (sizeof(S) >= sizeof(int))
@@ -125,7 +125,7 @@ typename SlotTraits<T1>::Stored convertValue(V v)
     } else if constexpr (std::is_floating_point_v<T1>) {
         return static_cast<T1>(v);
     } else if constexpr (std::is_floating_point_v<T2>) {
-        return floatToInteger<T1, Stored>(static_cast<double>(v));
+        return floatToInteger<Stored>(static_cast<double>(v));
     } else {
         return static_cast<Stored>(v); // modulo 2^width
     }
