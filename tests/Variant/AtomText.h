@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -118,3 +119,12 @@ inline Lang::Atom char16(unsigned short code)
 {
     return atomWithCode(Lang::Char16, code);
 }
+
+// A BitBuffer of count bits of the bytes.
+inline Lang::Atom bits(std::vector<unsigned char> const& bytes, unsigned int count)
+{
+    return Lang::Atom(Bit::Buffer::copy(Lang::const_VoidPtr(bytes.data()), count, 0));
+}
+
+inline double const kNaN = std::numeric_limits<double>::quiet_NaN();
+inline char const* const kAbsent = nullptr;

@@ -18,15 +18,6 @@ namespace {
 using Lang::Atom;
 using Lang::TypeCode;
 
-// A BitBuffer of the bits of the bytes.
-Atom bits(std::vector<unsigned char> const& bytes, unsigned int count)
-{
-    return Atom(Bit::Buffer::copy(Lang::const_VoidPtr(bytes.data()), count, 0));
-}
-
-double const kNaN = std::numeric_limits<double>::quiet_NaN();
-char const* const kAbsent = nullptr;
-
 struct CastRow
 {
     char const* label;

@@ -18,12 +18,8 @@ using Lang::Atom;
 
 Atom bitBuffer()
 {
-    unsigned char const byte = 0x5A;
-    return Atom(Bit::Buffer::copy(Lang::const_VoidPtr(&byte), 8, 0));
+    return bits({0x5A}, 8);
 }
-
-double const kNaN = std::numeric_limits<double>::quiet_NaN();
-char const* const kAbsent = nullptr;
 
 struct CompareRow
 {
