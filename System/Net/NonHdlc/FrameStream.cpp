@@ -2,6 +2,7 @@
 
 #include "Lang/OutOfRangeException.h"
 #include "Lang/Throw.h"
+#include "System/Io/ReadFully.h"
 #include "System/Net/NonHdlc/Frame.h"
 
 namespace System::Net::NonHdlc {
@@ -25,18 +26,6 @@ FrameStream::~FrameStream()
     m_input.reset();
 }
 
-unsigned long long FrameStream::readFully(unsigned char* data, unsigned long long n)
-{
-    unsigned long long done = 0;
-    while (done < n) {
-        unsigned long long const k = m_input->read(data + done, n - done);
-        if (k == 0)
-            break;
-        done += k;
-    }
-    return done;
-}
-
 unsigned long long FrameStream::read(System::Net::Frame* frames, unsigned long long count)
 {
     // 1.
@@ -47,7 +36,9 @@ unsigned long long FrameStream::read(System::Net::Frame* frames, unsigned long l
     frame.clear(false);
     // 3. Marker, version, length.
     unsigned char header[kHeaderSize];
-    if (readFully(header, kHeaderSize) != kHeaderSize || header[0] != kMarker || header[1] != Frame::kVersion)
+    if (System::Io::readFully(*m_input, header, kHeaderSize) != kHeaderSize)
+        return 0;
+    if (header[0] != kMarker || header[1] != Frame::kVersion)
         return 0;
     unsigned long long const length = static_cast<unsigned long long>(header[2] | (header[3] << 8));
     // 4. All L payload bytes; a frame with none ends the reading too.
@@ -55,11 +46,11 @@ unsigned long long FrameStream::read(System::Net::Frame* frames, unsigned long l
     m_work[0] = header[1];
     m_work[1] = header[2];
     m_work[2] = header[3];
-    if (length == 0 || readFully(m_work.data() + kFieldsSize, length) != length)
+    if (length == 0 || System::Io::readFully(*m_input, m_work.data() + kFieldsSize, length) != length)
         return 0;
     // 5.
     unsigned char end;
-    if (readFully(&end, 1) != 1 || end != kMarker)
+    if (System::Io::readFully(*m_input, &end, 1) != 1 || end != kMarker)
         return 0;
     // 6.
     frame.append(m_work.data(), m_work.size());

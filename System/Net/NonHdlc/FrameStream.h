@@ -43,9 +43,6 @@ public:
     ~FrameStream() override;
 
 private:
-    // Reads until n bytes or the end; returns the count read.
-    unsigned long long readFully(unsigned char* data, unsigned long long n);
-
     Rc::Pointer<System::Io::BasicStream<unsigned char>> m_input;
     // Version, length and payload of the frame being read.
     std::vector<unsigned char> m_work;

@@ -1,47 +1,15 @@
-// Helpers of the frame stream tests: an HDLC encoder of their own (a bitwise
-// CRC, not the library's table), memory streams over byte strings, and a
+// Helpers of the frame stream tests: memory streams over byte strings, and a
 // stream that hands out one byte per read.
 #pragma once
 
 #include <algorithm>
 
 #include "Support/Bytes.h"
+#include "Support/HdlcEncoder.h"
 #include "System/Io/BasicMemoryStream.h"
 
 typedef System::Io::BasicMemoryStream<unsigned char> MemoryStream;
 typedef Lang::Containers::BasicSharedBuffer<unsigned char> ByteBuffer;
-
-// FCS-16 of RFC 1662 bit by bit: reflected 0x8408, preset 0xFFFF, complemented.
-inline std::uint16_t BitwiseFcs(Bytes const& body)
-{
-    std::uint16_t reg = 0xFFFF;
-    for (std::uint8_t b : body) {
-        reg ^= b;
-        for (int bit = 0; bit < 8; ++bit)
-            reg = (reg & 1) ? static_cast<std::uint16_t>((reg >> 1) ^ 0x8408) : static_cast<std::uint16_t>(reg >> 1);
-    }
-    return static_cast<std::uint16_t>(~reg);
-}
-
-// body, FCS low byte first, 7D/7E escaped, one closing flag.
-inline Bytes HdlcEncode(Bytes const& body)
-{
-    Bytes plain = body;
-    std::uint16_t const fcs = BitwiseFcs(body);
-    plain.push_back(static_cast<std::uint8_t>(fcs));
-    plain.push_back(static_cast<std::uint8_t>(fcs >> 8));
-    Bytes out;
-    for (std::uint8_t b : plain) {
-        if (b == 0x7D || b == 0x7E) {
-            out.push_back(0x7D);
-            out.push_back(static_cast<std::uint8_t>(b ^ 0x20));
-        } else {
-            out.push_back(b);
-        }
-    }
-    out.push_back(0x7E);
-    return out;
-}
 
 inline Rc::Pointer<MemoryStream> StreamOf(Bytes const& bytes)
 {
