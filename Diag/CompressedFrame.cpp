@@ -19,11 +19,11 @@ namespace {
 
 constexpr char kSource[] = "Diag/CompressedFrame";
 // No lines are fixed for these throw sites: they name their own.
-constexpr int kPayloadLengthLine = 131;
-constexpr int kOutputCapLine = 49;
-constexpr int kStartMarkerLine = 238;
-constexpr int kVersionLine = 244;
-constexpr int kEndMarkerLine = 258;
+constexpr int kPayloadLengthLine = 105;
+constexpr int kOutputCapLine = 48;
+constexpr int kStartMarkerLine = 197;
+constexpr int kVersionLine = 202;
+constexpr int kEndMarkerLine = 218;
 
 constexpr char kMessageSource[] = "Compressed Frame";
 

@@ -12,8 +12,8 @@ constexpr char kSource[] = "System/Io/BasicStreamAdapter";
 
 constexpr int kNoStreamLine = 44;
 // No lines are fixed for these sites: they name their own.
-constexpr int kNoTransferLine = 21;
-constexpr int kSeekRangeLine = 29;
+constexpr int kNoTransferLine = 28;
+constexpr int kSeekRangeLine = 34;
 
 } // namespace
 

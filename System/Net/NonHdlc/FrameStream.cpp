@@ -10,7 +10,7 @@ namespace System::Net::NonHdlc {
 namespace {
 
 // No line is fixed for this throw site: it names its own.
-constexpr int kOversizeLine = 72;
+constexpr int kOversizeLine = 67;
 
 constexpr unsigned long long kFieldsSize = sizeof(FrameHeader);
 
