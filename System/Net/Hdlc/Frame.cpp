@@ -8,8 +8,6 @@ namespace {
 
 constexpr int kShortCrcLine = 145;
 
-constexpr unsigned long long kCrcSize = 2;
-
 } // namespace
 
 Frame::Frame(unsigned char const* data, unsigned long long n)

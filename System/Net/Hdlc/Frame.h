@@ -17,6 +17,9 @@ namespace System::Net::Hdlc {
 class Frame : public System::Net::Private::BufferFrame
 {
 public:
+    // The bytes of the FCS.
+    static constexpr unsigned long long kCrcSize = 2;
+
     // A new owned buffer holding a copy of the n bytes at data.
     Frame(unsigned char const* data, unsigned long long n);
 

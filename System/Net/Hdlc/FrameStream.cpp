@@ -7,7 +7,7 @@ namespace System::Net::Hdlc {
 
 namespace {
 
-constexpr unsigned long long kCrcSize = 2;
+constexpr unsigned long long kCrcSize = Frame::kCrcSize;
 
 } // namespace
 
