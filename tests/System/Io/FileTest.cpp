@@ -371,17 +371,21 @@ TEST(File, PermissionsAsAnUnprivilegedUser)
                       "Could not delete \"P\" | Failed to Open File \"P\": Permission denied. | 'abc' 'abc' missing");
 }
 
-// The temporary directory of the build, its name prefix and suffix.
+// The build's temporary directory and the start of each temporary name.
 std::string TempPrefix()
 {
     return std::string(MISTREL_TEMP_DIRECTORY) + "/ZNT-Tools-" + std::to_string(getpid()) + "-";
 }
 
+// The prefix, six random characters and the suffix.
 bool IsTempName(std::string const& path)
 {
+    constexpr std::string::size_type kRandomLength = 6;
     std::string const prefix = TempPrefix();
-    return path.size() == prefix.size() + 6 + 4 && path.compare(0, prefix.size(), prefix) == 0 &&
-           path.compare(path.size() - 4, 4, ".tmp") == 0;
+    std::string const suffix = ".tmp";
+    return path.size() == prefix.size() + kRandomLength + suffix.size() &&
+           path.compare(0, prefix.size(), prefix) == 0 &&
+           path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 TEST(File, TemporaryFilesOpenAtOnceAreSeparate)
