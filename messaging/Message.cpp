@@ -1,6 +1,6 @@
 #include "messaging/Message.h"
 
-#include <sstream>
+#include "Xtl/StringStream.h"
 
 namespace App {
 
@@ -40,7 +40,7 @@ Message::Message(MessageLevel const& level, Lang::String const& source, Lang::St
 
 Message::~Message() = default;
 
-std::ostream& Message::print(std::ostream& out) const
+Xtl::BasicOstream<char>& Message::print(Xtl::BasicOstream<char>& out) const
 {
     m_level.print(out);
     out << ": " << m_summary.str() << std::endl;
@@ -51,9 +51,9 @@ std::ostream& Message::print(std::ostream& out) const
 
 Lang::String Message::toString() const
 {
-    std::ostringstream text;
+    Xtl::OstringStream text(std::ios_base::out | std::ios_base::binary);
     print(text);
-    return Lang::String(text.str());
+    return text.str();
 }
 
 } // namespace App

@@ -10,11 +10,10 @@
 // Rc::Heap<App::Message> and handed around as Rc::Pointer<App::Message>.
 #pragma once
 
-#include <ostream>
-
 #include "Lang/Enumeration.h"
 #include "Lang/String.h"
 #include "Mem/RefCount.h"
+#include "Xtl/Ostream.h"
 
 namespace App {
 
@@ -53,10 +52,12 @@ public:
     //      <details>
     //      <source>
     // The level is printed by Lang::Enumeration::print, so a stream with
-    // showpoint set also gets " (<number>)" after the name.
-    std::ostream& print(std::ostream& out) const;
+    // showpoint set also gets " (<number>)" after the name. A text-mode
+    // string stream turns each newline into CR LF as it always does.
+    Xtl::BasicOstream<char>& print(Xtl::BasicOstream<char>& out) const;
 
-    // What print writes, the last newline included.
+    // What print writes, the last newline included: written to a binary
+    // string stream, so the newlines stay single line feeds.
     Lang::String toString() const;
 
     MessageLevel getLevel() const { return m_level; }

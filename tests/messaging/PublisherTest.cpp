@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <stdexcept>
 
 #include "PublisherSupport.h"
+#include "Xtl/StringStream.h"
 
 namespace {
 
@@ -162,10 +162,14 @@ TEST(Message, PrintTexts)
 {
     Rc::Pointer<App::Message> const warning =
         App::Message::create(App::MessageLevel::Warning, "S", "Invalid HDLC frame", "D");
-    std::ostringstream out;
+    Xtl::OstringStream out(std::ios_base::out | std::ios_base::binary);
     EXPECT_EQ(&warning->print(out), &out);
-    EXPECT_EQ(out.str(), "Warning: Invalid HDLC frame\n   D\n   S\n");
-    EXPECT_EQ(warning->toString().str(), out.str());
+    EXPECT_EQ(out.str().str(), "Warning: Invalid HDLC frame\n   D\n   S\n");
+    EXPECT_EQ(warning->toString().str(), out.str().str());
+    // A text-mode string stream writes its line ends as CR LF.
+    Xtl::OstringStream text;
+    warning->print(text);
+    EXPECT_EQ(text.str().str(), "Warning: Invalid HDLC frame\r\n   D\r\n   S\r\n");
 
     struct Case
     {
@@ -184,11 +188,11 @@ TEST(Message, PrintTexts)
     for (Case const& c : cases) {
         Rc::Pointer<App::Message> const message =
             App::Message::create(static_cast<App::MessageLevel::Enum>(c.level), "src", "s", "d");
-        std::ostringstream text;
+        Xtl::OstringStream text(std::ios_base::out | std::ios_base::binary);
         if (c.showpoint)
             text << std::showpoint;
         message->print(text);
-        EXPECT_EQ(text.str(), c.text);
+        EXPECT_EQ(text.str().str(), c.text);
     }
 }
 
