@@ -1,7 +1,6 @@
 #include "Shared/CRC.h"
 
-#include <array>
-
+#include "Shared/CRCTable.h"
 #include "Shared/Log.h"
 
 namespace {
@@ -10,22 +9,7 @@ namespace {
 constexpr const char* kSource = "Shared/CRC";
 constexpr int kLineNoData = 117; // CheckCRC: no data to check
 
-constexpr u16 kCRCPolynomial = 0x8408;
 constexpr u16 kCRCPreset = 0xFFFF;
-
-constexpr std::array<u16, 256> MakeCRCTable()
-{
-    std::array<u16, 256> table{};
-    for (u32 i = 0; i < 256; ++i) {
-        u16 value = static_cast<u16>(i);
-        for (int bit = 0; bit < 8; ++bit)
-            value = (value & 1) ? static_cast<u16>((value >> 1) ^ kCRCPolynomial) : static_cast<u16>(value >> 1);
-        table[i] = value;
-    }
-    return table;
-}
-
-constexpr std::array<u16, 256> kCRCTable = MakeCRCTable();
 
 u16 RunRegister(const u8* data, u32 count)
 {
