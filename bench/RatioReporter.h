@@ -1,5 +1,7 @@
 // A console reporter that also prints, at the end, how each measured
-// benchmark compares with its baseline (the floor of the same work).
+// benchmark compares with its baseline (the floor of the same work). Every
+// benchmark runs seven times unless the command line says otherwise, and
+// the ratios compare the medians of the repetitions.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -18,9 +20,13 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            // A single run stands for itself; repeated runs by their median.
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && run.repetitions <= 1)
+                mTimes[run.run_name.str()] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                mTimes[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -32,7 +38,9 @@ public:
             auto b = mTimes.find(baseline);
             if (m == mTimes.end() || b == mTimes.end() || b->second <= 0)
                 continue;
-            printf("ratio %s / %s = %.2f\n", measured.c_str(), baseline.c_str(), m->second / b->second);
+            double const ratio = m->second / b->second;
+            printf("ratio %s / %s = %.2f (time, medians; speed %.2fx)\n", measured.c_str(), baseline.c_str(), ratio,
+                   1 / ratio);
         }
     }
 
@@ -44,6 +52,14 @@ private:
 // Runs the registered benchmarks and prints the ratios of the given pairs.
 inline int RunWithRatios(int argc, char** argv, std::vector<std::pair<std::string, std::string>> pairs)
 {
+    // The defaults go first, so that flags given on the command line win.
+    static char repetitions[] = "--benchmark_repetitions=7";
+    static char aggregatesOnly[] = "--benchmark_display_aggregates_only=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + (argc > 0 ? 1 : 0), {repetitions, aggregatesOnly});
+    args.push_back(nullptr);
+    argc = static_cast<int>(args.size()) - 1;
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter(std::move(pairs));
     benchmark::RunSpecifiedBenchmarks(&reporter);
