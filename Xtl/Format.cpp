@@ -190,7 +190,7 @@ private:
     {
         checkRoom(mCount + n);
         mResult.reserve(std::max(2 * kStackUnits, mCount + n));
-        mResult.assign(mStack, mCount);
+        mResult.append(mStack, mCount);
         mSpilled = true;
     }
 
