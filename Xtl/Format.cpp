@@ -47,23 +47,38 @@ long long addDigit(long long value, unsigned digit)
     return static_cast<long long>(static_cast<unsigned long long>(value) * 10 + digit);
 }
 
-// The caller's argument list, copied so that it is not advanced.
+// A copy of the caller's argument list, so that the caller's is not
+// advanced; ended when the call ends.
+class ListCopy
+{
+public:
+    explicit ListCopy(std::va_list args) { va_copy(mList, args); }
+    ~ListCopy() { va_end(mList); }
+    ListCopy(ListCopy const&) = delete;
+    ListCopy& operator=(ListCopy const&) = delete;
+
+    std::va_list* list() { return &mList; }
+
+private:
+    std::va_list mList;
+};
+
+// The argument list the engine reads: a copy of a caller's list, or the
+// list that Xtl::format started itself (nobody else reads that one, so it
+// is read as it stands).
 class Arguments
 {
 public:
-    explicit Arguments(std::va_list args) { va_copy(mList, args); }
-    ~Arguments() { va_end(mList); }
-    Arguments(Arguments const&) = delete;
-    Arguments& operator=(Arguments const&) = delete;
+    explicit Arguments(std::va_list* list) : mList(list) {}
 
     template <class T>
     T next()
     {
-        return va_arg(mList, T);
+        return va_arg(*mList, T);
     }
 
 private:
-    std::va_list mList;
+    std::va_list* mList;
 };
 
 // A unit of the width C from a narrow byte (widened, 0 to 255) or from a
@@ -152,6 +167,13 @@ public:
             if (n <= kStackUnits - mCount) {
                 std::memcpy(mStack + mCount, units, n * sizeof(C));
                 mCount += n;
+                return;
+            }
+            if (mCount == 0) {
+                // A long text first (a long string): the result starts as its copy.
+                checkRoom(n);
+                mResult.assign(units, n);
+                mSpilled = true;
                 return;
             }
             spill(n);
@@ -393,7 +415,7 @@ void convertString(Output<C, Store>& out, Spec const& spec, Arguments& args)
 
 // The engine proper, writing into any store.
 template <class C, class Store>
-void run(Store& store, C const* format, std::va_list args)
+void run(Store& store, C const* format, std::va_list* args)
 {
     Output<C, Store> out(store);
     Arguments arguments(args);
@@ -516,9 +538,9 @@ void run(Store& store, C const* format, std::va_list args)
     }
 }
 
-// The text of Xtl::formatv, built straight into the result.
+// The text of Xtl::format and Xtl::formatv, built straight into the result.
 template <class String, class C>
-String formatString(C const* format, std::va_list args)
+String formatString(C const* format, std::va_list* args)
 {
     ResultStore<C, typename String::StdString> store;
     run(store, format, args);
@@ -531,7 +553,8 @@ template <class C>
 void formatv(std::vector<C>& buffer, C const* format, std::va_list args)
 {
     VectorStore<C> store(buffer);
-    run(store, format, args);
+    ListCopy copy(args);
+    run(store, format, copy.list());
 }
 
 template void formatv<char>(std::vector<char>&, char const*, std::va_list);
@@ -553,17 +576,20 @@ struct ListEnd
 
 Lang::String formatv(char const* format, std::va_list args)
 {
-    return Private::formatString<Lang::String>(format, args);
+    Private::ListCopy copy(args);
+    return Private::formatString<Lang::String>(format, copy.list());
 }
 
 Lang::StringUtf16 formatv(unsigned short const* format, std::va_list args)
 {
-    return Private::formatString<Lang::StringUtf16>(format, args);
+    Private::ListCopy copy(args);
+    return Private::formatString<Lang::StringUtf16>(format, copy.list());
 }
 
 Lang::StringUtf32 formatv(wchar_t const* format, std::va_list args)
 {
-    return Private::formatString<Lang::StringUtf32>(format, args);
+    Private::ListCopy copy(args);
+    return Private::formatString<Lang::StringUtf32>(format, copy.list());
 }
 
 Lang::String format(char const* format, ...)
@@ -571,7 +597,7 @@ Lang::String format(char const* format, ...)
     std::va_list args;
     va_start(args, format);
     ListEnd end{args};
-    return formatv(format, args);
+    return Private::formatString<Lang::String>(format, &args);
 }
 
 Lang::StringUtf16 format(unsigned short const* format, ...)
@@ -579,7 +605,7 @@ Lang::StringUtf16 format(unsigned short const* format, ...)
     std::va_list args;
     va_start(args, format);
     ListEnd end{args};
-    return formatv(format, args);
+    return Private::formatString<Lang::StringUtf16>(format, &args);
 }
 
 Lang::StringUtf32 format(wchar_t const* format, ...)
@@ -587,7 +613,7 @@ Lang::StringUtf32 format(wchar_t const* format, ...)
     std::va_list args;
     va_start(args, format);
     ListEnd end{args};
-    return formatv(format, args);
+    return Private::formatString<Lang::StringUtf32>(format, &args);
 }
 
 } // namespace Xtl

@@ -24,8 +24,8 @@
 
 namespace Xtl {
 
-// The formatted text; each overload reads its arguments by the format and
-// passes them to the formatv of its width.
+// The formatted text; each overload reads its arguments by the format, as
+// the formatv of its width does (its own list needs no copy).
 Lang::String format(char const* format, ...);
 Lang::StringUtf16 format(unsigned short const* format, ...);
 Lang::StringUtf32 format(wchar_t const* format, ...);
