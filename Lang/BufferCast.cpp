@@ -5,11 +5,20 @@
 
 namespace Lang::Private {
 
+namespace {
+
+// Where the throws of buffer_cast say they come from.
+constexpr char const* kSource = "Lang/BufferCast";
+constexpr int kLineInsufficientBuffer = 12; // a range shorter than the record
+constexpr int kLineInvalidPointers = 20;    // a range whose end lies before its start
+
+} // namespace
+
 // A range shorter than a record is shorter than the largest record (56
 // bytes), so both numbers fit the 32-bit "%u".
 void throwInsufficientBuffer(unsigned long long length, char const* typeName, unsigned long long size)
 {
-    LANG_THROW_IN("Lang/BufferCast", __LINE__, "buffer_cast",
+    LANG_THROW_IN(kSource, kLineInsufficientBuffer, "buffer_cast",
                   Lang::InsufficientBufferException(Xtl::format("Insufficient bytes (%u) for cast to %s (%u)",
                                                                 static_cast<unsigned>(length), typeName,
                                                                 static_cast<unsigned>(size))));
@@ -17,7 +26,7 @@ void throwInsufficientBuffer(unsigned long long length, char const* typeName, un
 
 void throwInvalidBufferPointers()
 {
-    LANG_THROW_IN("Lang/BufferCast", __LINE__, "buffer_cast", Lang::Exception("invalid buffer pointers"));
+    LANG_THROW_IN(kSource, kLineInvalidPointers, "buffer_cast", Lang::Exception("invalid buffer pointers"));
 }
 
 } // namespace Lang::Private

@@ -5,9 +5,18 @@
 
 namespace Mem::Private {
 
+namespace {
+
+// Where the throw of a null dereference says it comes from: the checked
+// pointer's operator->.
+constexpr char const* kSource = "Mem/CheckedPointer";
+constexpr int kLineNullDereference = 119;
+
+} // namespace
+
 void throwNullPointer(std::type_info const& pointer)
 {
-    LANG_THROW_IN("Mem/CheckedPointer", 119, "operator->", Lang::NullPointerException(pointer));
+    LANG_THROW_IN(kSource, kLineNullDereference, "operator->", Lang::NullPointerException(pointer));
 }
 
 } // namespace Mem::Private

@@ -4,9 +4,17 @@
 
 #include "Shared/Log.h"
 
+namespace {
+
+// Where the stand-in's log line says it comes from.
+constexpr const char* kSource = "Pakettor/PCAPMainStub";
+constexpr int kLineNotBuilt = 9;
+
+} // namespace
+
 int PCAP_main(int argc, char** argv)
 {
     LogPrint(kLogInfo, kTagPakettor, "%s:%d: capture generation is not built; %s not converted\n",
-             "Pakettor/PCAPMainStub", 9, argc > 1 && argv[1] != nullptr ? argv[1] : "(no input)");
+             kSource, kLineNotBuilt, argc > 1 && argv[1] != nullptr ? argv[1] : "(no input)");
     return 1;
 }

@@ -7,6 +7,10 @@
 
 namespace {
 
+// Where the log line of CheckCRC says it comes from.
+constexpr const char* kSource = "Shared/CRC";
+constexpr int kLineNoData = 117; // CheckCRC: no data to check
+
 constexpr u16 kCRCPolynomial = 0x8408;
 constexpr u16 kCRCPreset = 0xFFFF;
 
@@ -85,7 +89,7 @@ void SetCRC(u8* data, u32 length)
 bool CheckCRC(const u8* data, u32 length)
 {
     if (data == nullptr || length == 0) {
-        LogPrint(kLogInfo, kTagUtils, "%s:%d: Check CRC no data\n", "Shared/CRC", 117);
+        LogPrint(kLogInfo, kTagUtils, "%s:%d: Check CRC no data\n", kSource, kLineNoData);
         return false;
     }
     return RunRegister(data, length) == kCRCResidue;

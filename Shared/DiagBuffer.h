@@ -91,3 +91,22 @@ protected:
         return protocolType == kProtocolFromTarget || protocolType == kProtocolToTarget;
     }
 };
+
+// Defines the constructor, destructor and Validate of a view that adds one
+// rule of its own, `bool Fits() const`, to its base view's rule: the view is
+// valid when its base takes the buffer and Fits() holds, at construction and
+// on every Validate.
+#define DIAG_VIEW_WITH_RULE(View, Base)                \
+    View::View(sSharedBuffer* buffer) : Base(buffer)   \
+    {                                                  \
+        if (mValid && !Fits())                         \
+            mValid = false;                            \
+    }                                                  \
+                                                       \
+    View::~View() = default;                           \
+                                                       \
+    bool View::Validate()                              \
+    {                                                  \
+        mValid = Base::Validate() && Fits();           \
+        return mValid;                                 \
+    }

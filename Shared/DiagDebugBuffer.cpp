@@ -36,23 +36,12 @@ sSharedBuffer* BuildDbgSSRequest(eDbgSSCommand command, const u8* data, u32 leng
 } // namespace
 
 // Each view: the subsystem-command rule (applied by the base), then its own
-// command and length rule; Validate does the same with the current flag.
+// command and length rule (Fits, through DIAG_VIEW_WITH_RULE); Validate does
+// the same with the current flag.
 
 // ---- get information ----
 
-sDiagDbgSSGetInfoRsp::sDiagDbgSSGetInfoRsp(sSharedBuffer* buffer) : sDiagSubsystemCmd(buffer)
-{
-    if (mValid && !Fits())
-        mValid = false;
-}
-
-sDiagDbgSSGetInfoRsp::~sDiagDbgSSGetInfoRsp() = default;
-
-bool sDiagDbgSSGetInfoRsp::Validate()
-{
-    mValid = sDiagSubsystemCmd::Validate() && Fits();
-    return mValid;
-}
+DIAG_VIEW_WITH_RULE(sDiagDbgSSGetInfoRsp, sDiagSubsystemCmd)
 
 bool sDiagDbgSSGetInfoRsp::Fits() const
 {
@@ -80,19 +69,7 @@ bool sDiagDbgSSGetInfoRsp::GetTimestamps(std::vector<unsigned long long>& timest
 
 // ---- get range ----
 
-sDiagDbgSSGetRangeReq::sDiagDbgSSGetRangeReq(sSharedBuffer* buffer) : sDiagSubsystemCmd(buffer)
-{
-    if (mValid && !Fits())
-        mValid = false;
-}
-
-sDiagDbgSSGetRangeReq::~sDiagDbgSSGetRangeReq() = default;
-
-bool sDiagDbgSSGetRangeReq::Validate()
-{
-    mValid = sDiagSubsystemCmd::Validate() && Fits();
-    return mValid;
-}
+DIAG_VIEW_WITH_RULE(sDiagDbgSSGetRangeReq, sDiagSubsystemCmd)
 
 bool sDiagDbgSSGetRangeReq::Fits() const
 {
@@ -104,19 +81,7 @@ sSharedBuffer* sDiagDbgSSGetRangeReq::BuildRequest(unsigned char argument)
     return BuildDbgSSRequest(DBGSS_GET_RANGE, &argument, 1);
 }
 
-sDiagDbgSSGetRangeRsp::sDiagDbgSSGetRangeRsp(sSharedBuffer* buffer) : sDiagSubsystemCmd(buffer)
-{
-    if (mValid && !Fits())
-        mValid = false;
-}
-
-sDiagDbgSSGetRangeRsp::~sDiagDbgSSGetRangeRsp() = default;
-
-bool sDiagDbgSSGetRangeRsp::Validate()
-{
-    mValid = sDiagSubsystemCmd::Validate() && Fits();
-    return mValid;
-}
+DIAG_VIEW_WITH_RULE(sDiagDbgSSGetRangeRsp, sDiagSubsystemCmd)
 
 bool sDiagDbgSSGetRangeRsp::Fits() const
 {
@@ -143,19 +108,7 @@ bool sDiagDbgSSGetRangeRsp::GetRange(unsigned int& range) const
 
 // ---- get item ----
 
-sDiagDbgSSGetItemReq::sDiagDbgSSGetItemReq(sSharedBuffer* buffer) : sDiagSubsystemCmd(buffer)
-{
-    if (mValid && !Fits())
-        mValid = false;
-}
-
-sDiagDbgSSGetItemReq::~sDiagDbgSSGetItemReq() = default;
-
-bool sDiagDbgSSGetItemReq::Validate()
-{
-    mValid = sDiagSubsystemCmd::Validate() && Fits();
-    return mValid;
-}
+DIAG_VIEW_WITH_RULE(sDiagDbgSSGetItemReq, sDiagSubsystemCmd)
 
 bool sDiagDbgSSGetItemReq::Fits() const
 {
@@ -169,19 +122,7 @@ sSharedBuffer* sDiagDbgSSGetItemReq::BuildRequest(unsigned int itemNumber)
     return BuildDbgSSRequest(DBGSS_GET_ITEM, number, sizeof number);
 }
 
-sDiagDbgSSGetItemRsp::sDiagDbgSSGetItemRsp(sSharedBuffer* buffer) : sDiagSubsystemCmd(buffer)
-{
-    if (mValid && !Fits())
-        mValid = false;
-}
-
-sDiagDbgSSGetItemRsp::~sDiagDbgSSGetItemRsp() = default;
-
-bool sDiagDbgSSGetItemRsp::Validate()
-{
-    mValid = sDiagSubsystemCmd::Validate() && Fits();
-    return mValid;
-}
+DIAG_VIEW_WITH_RULE(sDiagDbgSSGetItemRsp, sDiagSubsystemCmd)
 
 bool sDiagDbgSSGetItemRsp::Fits() const
 {
@@ -223,19 +164,7 @@ sSharedBuffer* sDiagDbgSSGetItemRsp::GetItem() const
 
 // ---- clear ----
 
-sDiagDbgSSClearReq::sDiagDbgSSClearReq(sSharedBuffer* buffer) : sDiagSubsystemCmd(buffer)
-{
-    if (mValid && !Fits())
-        mValid = false;
-}
-
-sDiagDbgSSClearReq::~sDiagDbgSSClearReq() = default;
-
-bool sDiagDbgSSClearReq::Validate()
-{
-    mValid = sDiagSubsystemCmd::Validate() && Fits();
-    return mValid;
-}
+DIAG_VIEW_WITH_RULE(sDiagDbgSSClearReq, sDiagSubsystemCmd)
 
 bool sDiagDbgSSClearReq::Fits() const
 {
@@ -247,19 +176,7 @@ sSharedBuffer* sDiagDbgSSClearReq::BuildRequest(unsigned char argument)
     return BuildDbgSSRequest(DBGSS_CLEAR, &argument, 1);
 }
 
-sDiagDbgSSClearRsp::sDiagDbgSSClearRsp(sSharedBuffer* buffer) : sDiagSubsystemCmd(buffer)
-{
-    if (mValid && !Fits())
-        mValid = false;
-}
-
-sDiagDbgSSClearRsp::~sDiagDbgSSClearRsp() = default;
-
-bool sDiagDbgSSClearRsp::Validate()
-{
-    mValid = sDiagSubsystemCmd::Validate() && Fits();
-    return mValid;
-}
+DIAG_VIEW_WITH_RULE(sDiagDbgSSClearRsp, sDiagSubsystemCmd)
 
 bool sDiagDbgSSClearRsp::Fits() const
 {

@@ -108,18 +108,7 @@ unsigned char* ReverseBits(unsigned char* data, unsigned int length)
 
 // ---- extended log mask ----
 
-sDiagLogMaskExReq::sDiagLogMaskExReq(sSharedBuffer* buffer) : sDiagBuffer(buffer)
-{
-    Validate();
-}
-
-sDiagLogMaskExReq::~sDiagLogMaskExReq() = default;
-
-bool sDiagLogMaskExReq::Validate()
-{
-    mValid = sDiagBuffer::Validate() && Fits();
-    return mValid;
-}
+DIAG_VIEW_WITH_RULE(sDiagLogMaskExReq, sDiagBuffer)
 
 bool sDiagLogMaskExReq::Fits() const
 {
@@ -178,18 +167,7 @@ sSharedBuffer* sDiagLogMaskExReq::BuildSetMaskReq(unsigned int bits, const std::
     return BuildBuffer(DIAG_EXT_LOGMASK_F, true, data, static_cast<u32>(2 + MaskBytes(bits)));
 }
 
-sDiagLogMaskExRsp::sDiagLogMaskExRsp(sSharedBuffer* buffer) : sDiagBuffer(buffer)
-{
-    Validate();
-}
-
-sDiagLogMaskExRsp::~sDiagLogMaskExRsp() = default;
-
-bool sDiagLogMaskExRsp::Validate()
-{
-    mValid = sDiagBuffer::Validate() && Fits();
-    return mValid;
-}
+DIAG_VIEW_WITH_RULE(sDiagLogMaskExRsp, sDiagBuffer)
 
 bool sDiagLogMaskExRsp::Fits() const
 {
@@ -260,18 +238,7 @@ sSharedBuffer* BuildConfigReq(u32 operation, const u8* extra, u32 extraLength)
 
 } // namespace
 
-sDiagLogConfigReq::sDiagLogConfigReq(sSharedBuffer* buffer) : sDiagBuffer(buffer)
-{
-    Validate();
-}
-
-sDiagLogConfigReq::~sDiagLogConfigReq() = default;
-
-bool sDiagLogConfigReq::Validate()
-{
-    mValid = sDiagBuffer::Validate() && Fits();
-    return mValid;
-}
+DIAG_VIEW_WITH_RULE(sDiagLogConfigReq, sDiagBuffer)
 
 bool sDiagLogConfigReq::Fits() const
 {
@@ -370,18 +337,7 @@ sSharedBuffer* sDiagLogConfigReq::BuildSetMaskReq(unsigned int bits, eLogEquipID
     return BuildConfigReq(LOG_CONFIG_SET_MASK_OP, extra, static_cast<u32>(8 + MaskBytes(bits)));
 }
 
-sDiagLogConfigRsp::sDiagLogConfigRsp(sSharedBuffer* buffer) : sDiagBuffer(buffer)
-{
-    Validate();
-}
-
-sDiagLogConfigRsp::~sDiagLogConfigRsp() = default;
-
-bool sDiagLogConfigRsp::Validate()
-{
-    mValid = sDiagBuffer::Validate() && Fits();
-    return mValid;
-}
+DIAG_VIEW_WITH_RULE(sDiagLogConfigRsp, sDiagBuffer)
 
 u32 sDiagLogConfigRsp::Operation() const
 {

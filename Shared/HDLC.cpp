@@ -14,6 +14,10 @@ namespace {
 
 constexpr const char* kSource = "Shared/HDLC";
 
+// Line numbers the log lines of this file name, as the app's log has them.
+constexpr int kLineBadSize = 113;    // HDLCDecode: a lone flag, no frame to decode
+constexpr int kLineCRCFailure = 143; // HDLCDecode: the frame's check sequence is wrong
+
 // The closing flag is never looked for before this index of the frame body,
 // so a short payload that happens to hold a flag byte is not cut there.
 constexpr u32 kFirstClosingFlagIndex = 3;
@@ -115,7 +119,7 @@ sSharedBuffer* HDLCDecode(sSharedBuffer* frame, u32* consumed)
 
     // 3. A lone flag.
     if (m == 0) {
-        LogPrint(kLogInfo, kTagUtils, "%s:%d: bad sz\n", kSource, 113);
+        LogPrint(kLogInfo, kTagUtils, "%s:%d: bad sz\n", kSource, kLineBadSize);
         return nullptr;
     }
 
@@ -164,7 +168,7 @@ sSharedBuffer* HDLCDecode(sSharedBuffer* frame, u32* consumed)
 
     // 8. Check the FCS.
     if (!CheckCRC(out, k)) {
-        LogPrint(kLogInfo, kTagUtils, "%s:%d: CheckCRC failure\n", kSource, 143);
+        LogPrint(kLogInfo, kTagUtils, "%s:%d: CheckCRC failure\n", kSource, kLineCRCFailure);
         delete[] out;
         return nullptr;
     }

@@ -13,13 +13,20 @@ namespace {
 
 constexpr const char* kSource = "Shared/SharedBuffer";
 
+// Line numbers the log lines of this file name, as the app's log has them:
+// the failing call on the reference-count mutex.
+constexpr int kLineMutexInit = 43;
+constexpr int kLineMutexDestroy = 60;
+constexpr int kLineMutexLock = 76;
+constexpr int kLineMutexUnlock = 94;
+
 void DestroySync()
 {
     gRefCount.initialised = false;
     int error = pthread_mutex_destroy(&gRefCount.mutex);
     if (error != 0)
         LogPrint(kLogInfo, kTagUtils, "%s:%d: SharedBuffer: Unable to destroy sync mutex. Error %d: %s\n",
-                 kSource, 60, error, ErrorText(error));
+                 kSource, kLineMutexDestroy, error, ErrorText(error));
 }
 
 struct SyncSetup
@@ -30,7 +37,7 @@ struct SyncSetup
         int error = pthread_mutex_init(&gRefCount.mutex, nullptr);
         if (error != 0)
             LogPrint(kLogInfo, kTagUtils, "%s:%d: SharedBuffer: Unable to init sync mutex. Error %d: %s\n",
-                     kSource, 43, error, ErrorText(error));
+                     kSource, kLineMutexInit, error, ErrorText(error));
         else
             gRefCount.initialised = true;
         atexit(DestroySync);
@@ -51,7 +58,7 @@ public:
         int error = pthread_mutex_lock(&gRefCount.mutex);
         if (error != 0)
             LogPrint(kLogInfo, kTagUtils, "%s:%d: SharedBuffer: Unable to lock sync mutex. Error %d: %s\n",
-                     kSource, 76, error, ErrorText(error));
+                     kSource, kLineMutexLock, error, ErrorText(error));
         else
             mLocked = true;
     }
@@ -63,7 +70,7 @@ public:
         int error = pthread_mutex_unlock(&gRefCount.mutex);
         if (error != 0)
             LogPrint(kLogInfo, kTagUtils, "%s:%d: SharedBuffer: Unable to unlock sync mutex. Error %d: %s\n",
-                     kSource, 94, error, ErrorText(error));
+                     kSource, kLineMutexUnlock, error, ErrorText(error));
     }
 
     cCountLock(const cCountLock&) = delete;

@@ -43,6 +43,16 @@ bool EndsCleanly(const char* text, const char* end)
     return end != text && (*end == '\0' || IsSpace(*end));
 }
 
+// The bases the C library converts in. For any other it fails without
+// setting the end pointer, so such a base is refused before the call.
+constexpr int kMinBase = 2;
+constexpr int kMaxBase = 36;
+
+bool IsConvertibleBase(int base)
+{
+    return base == 0 || (base >= kMinBase && base <= kMaxBase);
+}
+
 enum class ePath { Signed, Unsigned, Fail };
 
 ePath ChoosePath(const char* text, int base, bool hasSignedPath)
@@ -60,7 +70,7 @@ ePath ChoosePath(const char* text, int base, bool hasSignedPath)
 
 bool ConvertUnsigned(const char* text, int base, unsigned long long& value)
 {
-    if (*SkipSpace(text) == '-')
+    if (!IsConvertibleBase(base) || *SkipSpace(text) == '-')
         return false;
     char* end = nullptr;
     errno = 0;
@@ -73,6 +83,8 @@ bool ConvertUnsigned(const char* text, int base, unsigned long long& value)
 
 bool ConvertSigned(const char* text, int base, long long& value)
 {
+    if (!IsConvertibleBase(base))
+        return false;
     char* end = nullptr;
     errno = 0;
     long long v = strtoll(text, &end, base);
@@ -290,36 +302,53 @@ enum eFormatState {
     kSize = 6,
     kConversion = 7,
     kInvalid = 8,
+    kStateCount = 9,
 };
 
-int CharacterClass(char c)
+// Classes of the characters the format checker reads.
+enum eFormatClass {
+    kOtherChar = 0,      // everything not below
+    kPercentChar = 1,    // %
+    kDotChar = 2,        // .
+    kStarChar = 3,       // *
+    kZeroChar = 4,       // 0
+    kDigitChar = 5,      // 1-9
+    kFlagChar = 6,       // space # + -
+    kSizeChar = 7,       // F I L N h l w
+    kConversionChar = 8, // C E G S X Z c d e f g i o p s u x
+    kClassCount = 9,
+};
+
+eFormatClass CharacterClass(char c)
 {
     switch (c) {
-    case '%': return 1;
-    case '.': return 2;
-    case '*': return 3;
-    case '0': return 4;
-    case ' ': case '#': case '+': case '-': return 6;
-    case 'F': case 'I': case 'L': case 'N': case 'h': case 'l': case 'w': return 7;
+    case '%': return kPercentChar;
+    case '.': return kDotChar;
+    case '*': return kStarChar;
+    case '0': return kZeroChar;
+    case ' ': case '#': case '+': case '-': return kFlagChar;
+    case 'F': case 'I': case 'L': case 'N': case 'h': case 'l': case 'w': return kSizeChar;
     case 'C': case 'E': case 'G': case 'S': case 'X': case 'Z': case 'c': case 'd': case 'e':
     case 'f': case 'g': case 'i': case 'o': case 'p': case 's': case 'u': case 'x':
-        return 8;
+        return kConversionChar;
     default:
-        return (c >= '1' && c <= '9') ? 5 : 0;
+        return (c >= '1' && c <= '9') ? kDigitChar : kOtherChar;
     }
 }
 
-// kTransition[class][state] is the next state.
-constexpr unsigned char kTransition[9][9] = {
-    {0, 8, 8, 8, 8, 8, 8, 0, 0},
-    {1, 0, 8, 8, 8, 8, 8, 1, 0},
-    {0, 4, 4, 4, 8, 8, 8, 0, 0},
-    {0, 3, 3, 8, 5, 8, 8, 0, 0},
-    {0, 2, 2, 3, 5, 5, 8, 0, 0},
-    {0, 3, 3, 3, 5, 5, 8, 0, 0},
-    {0, 2, 2, 8, 8, 8, 8, 0, 0},
-    {0, 6, 6, 6, 6, 6, 6, 0, 0},
-    {0, 7, 7, 7, 7, 7, 7, 0, 0},
+// kTransition[class][state] is the next state; the cells hold eFormatState
+// values (0 normal ... 8 invalid).
+constexpr unsigned char kTransition[kClassCount][kStateCount] = {
+    // state: Normal Percent Flag Width Dot Precision Size Conversion Invalid
+    /* other      */ {0, 8, 8, 8, 8, 8, 8, 0, 0},
+    /* %          */ {1, 0, 8, 8, 8, 8, 8, 1, 0},
+    /* .          */ {0, 4, 4, 4, 8, 8, 8, 0, 0},
+    /* *          */ {0, 3, 3, 8, 5, 8, 8, 0, 0},
+    /* 0          */ {0, 2, 2, 3, 5, 5, 8, 0, 0},
+    /* 1-9        */ {0, 3, 3, 3, 5, 5, 8, 0, 0},
+    /* flag       */ {0, 2, 2, 8, 8, 8, 8, 0, 0},
+    /* size       */ {0, 6, 6, 6, 6, 6, 6, 0, 0},
+    /* conversion */ {0, 7, 7, 7, 7, 7, 7, 0, 0},
 };
 
 bool IsIntegerConversion(char c)

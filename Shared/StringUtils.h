@@ -12,6 +12,7 @@
 // as unsigned (a '-' fails); other texts go through strtol/strtoll. Text
 // after the number must be white space. A value outside the result's range
 // fails; StringToLONG's unsigned path and StringToULONG take 32-bit values.
+// A base other than 0 and 2-36 fails.
 bool StringToLONG(const char* text, int base, long& value);
 bool StringToULONG(const char* text, int base, unsigned int& value);
 bool StringToLONGLONG(const char* text, int base, long long& value);

@@ -1,5 +1,6 @@
 #include "Shared/WCDMARRCAccumulator.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Shared/ByteOrder.h"
@@ -38,6 +39,10 @@ constexpr u32 kRecordSibTypeOffset = 4;
 // The record length counts from the SIB type byte on.
 constexpr u32 kRecordLengthBase = 4;
 
+// What a partial block costs beyond itself and its record: a node in each
+// of the two tables and the allocator's headers, about.
+constexpr size_t kBlockOverheadBytes = 2 * 64 + 3 * 16;
+
 bool Accepts(const sSharedBuffer* item)
 {
     if (!IsUsable(item) || item->length < kMinItemLength)
@@ -63,10 +68,11 @@ cWCDMARRCAccumulator::sSIMTag Tag(const u8* header, u8 sibType)
     return {channel, header[1], sibType};
 }
 
-// A packer appending to the record of sim.
+// A packer appending to the record of sim, as far as the record has room
+// (sSIM::Reserve).
 cBitPacker PackerAt(cWCDMARRCAccumulator::sSIM& sim)
 {
-    cBitPacker packer(sim.mData, cWCDMARRCAccumulator::sSIM::mBits);
+    cBitPacker packer(sim.mData.data(), static_cast<unsigned int>(sim.mData.size() * 8));
     packer.mLsbFirst = false;
     packer.mBitPos = sim.mBitPos;
     packer.mBitsUsed = sim.mBitPos;
@@ -87,9 +93,24 @@ bool cWCDMARRCAccumulator::sSIMTag::operator<(const sSIMTag& other) const
 }
 
 cWCDMARRCAccumulator::sSIM::sSIM(const sSIMTag& tag, unsigned int total)
-    : mTag(tag), mTotal(total), mReceived(0), mBitPos(kRecordHeaderBits)
+    : mTag(tag), mTotal(total), mReceived(0), mBitPos(kRecordHeaderBits), mData(kRecordHeaderBits / 8, 0),
+      mSerial(0)
 {
-    memset(mData, 0, sizeof mData);
+}
+
+void cWCDMARRCAccumulator::sSIM::Reserve(u32 bits)
+{
+    // New bytes are zero, as the packer needs; past mBits the packer runs
+    // out of room, as it would in a record of the whole capacity.
+    u64 needed = (static_cast<u64>(mBitPos) + bits + 7) / 8;
+    size_t bytes = static_cast<size_t>(std::min<u64>(needed, mBits / 8));
+    if (mData.size() < bytes)
+        mData.resize(bytes, 0);
+}
+
+size_t cWCDMARRCAccumulator::sSIM::Footprint() const
+{
+    return sizeof(sSIM) + mData.capacity() + kBlockOverheadBytes;
 }
 
 cWCDMARRCAccumulator::cWCDMARRCAccumulator() = default;
@@ -175,16 +196,56 @@ bool cWCDMARRCAccumulator::CopyBits(cBitParser& parser, cBitPacker& packer, unsi
 
 void cWCDMARRCAccumulator::ConvertCompletedSIM(sSIM& sim, u64 time, tPackets& packets)
 {
-    sim.mData[0] = static_cast<u8>(sim.mTag.mChannel);
-    sim.mData[1] = sim.mTag.mByte17;
     // The padding bits of the last byte are still zero.
     sim.mBitPos = (sim.mBitPos + 7) / 8 * 8;
     u32 n = sim.mBitPos / 8;
-    PutLE16(sim.mData + kRecordLengthOffset, static_cast<u16>(n - kRecordLengthBase));
+    if (sim.mData.size() < n)
+        sim.mData.resize(n, 0);
+    sim.mData[0] = static_cast<u8>(sim.mTag.mChannel);
+    sim.mData[1] = sim.mTag.mByte17;
+    PutLE16(sim.mData.data() + kRecordLengthOffset, static_cast<u16>(n - kRecordLengthBase));
     sim.mData[kRecordSibTypeOffset] = sim.mTag.mSibType;
-    sSharedBuffer* packet = sDiagLog::BuildLog(kLogCodeWCDMARRC, time, sim.mData, n);
-    if (packet != nullptr)
-        packets.push_back(packet);
+    std::unique_ptr<sSharedBuffer> packet(sDiagLog::BuildLog(kLogCodeWCDMARRC, time, sim.mData.data(), n));
+    if (packet)
+        packets.push_back(std::move(packet));
+}
+
+// ---- the table ----
+
+// Replaces any block under the same key; the oldest blocks go while the
+// table holds more than its bound.
+void cWCDMARRCAccumulator::Insert(std::unique_ptr<sSIM> sim)
+{
+    const sSIMTag tag = sim->mTag;
+    auto old = mTable.find(tag);
+    if (old != mTable.end())
+        Erase(old);
+    sim->mSerial = mNextSerial++;
+    mAges[sim->mSerial] = tag;
+    mTableBytes += sim->Footprint();
+    mTable[tag] = std::move(sim);
+    DropOldest();
+}
+
+void cWCDMARRCAccumulator::Erase(tEntry entry)
+{
+    mTableBytes -= entry->second->Footprint();
+    mAges.erase(entry->second->mSerial);
+    mTable.erase(entry);
+}
+
+// Makes room for bits more bits in a block of the table.
+void cWCDMARRCAccumulator::Grow(sSIM& sim, u32 bits)
+{
+    size_t before = sim.Footprint();
+    sim.Reserve(bits);
+    mTableBytes += sim.Footprint() - before;
+}
+
+void cWCDMARRCAccumulator::DropOldest()
+{
+    while (mTableBytes > kMaxTableBytes && !mAges.empty())
+        Erase(mTable.find(mAges.begin()->second));
 }
 
 // ---- the parts of a message ----
@@ -211,6 +272,7 @@ void cWCDMARRCAccumulator::StartBlock(const sSIMTag& tag, u32 countField, cBitPa
                                       tPackets& packets)
 {
     auto sim = std::make_unique<sSIM>(tag, static_cast<u8>(countField + 1));
+    sim->Reserve(bits);
     cBitPacker packer = PackerAt(*sim);
     if (!CopyBits(parser, packer, bits))
         return;
@@ -219,7 +281,7 @@ void cWCDMARRCAccumulator::StartBlock(const sSIMTag& tag, u32 countField, cBitPa
     if (sim->mReceived == sim->mTotal)
         ConvertCompletedSIM(*sim, time, packets);
     else
-        mTable[tag] = std::move(sim);
+        Insert(std::move(sim));
 }
 
 // A continuing segment whose index has been read, for the block under tag
@@ -231,12 +293,13 @@ void cWCDMARRCAccumulator::ContinueBlock(const sSIMTag& tag, cBitParser& parser,
     auto found = mTable.find(tag);
     sSIM& sim = *found->second;
     if (static_cast<u8>(index + 1) != sim.mReceived) {
-        mTable.erase(found);
+        Erase(found);
         return;
     }
+    Grow(sim, bits);
     cBitPacker packer = PackerAt(sim);
     if (!CopyBits(parser, packer, bits)) {
-        mTable.erase(found);
+        Erase(found);
         return;
     }
     sim.mBitPos += bits;
@@ -244,7 +307,9 @@ void cWCDMARRCAccumulator::ContinueBlock(const sSIMTag& tag, cBitParser& parser,
     if (sim.mReceived == sim.mTotal)
         ConvertCompletedSIM(sim, time, packets);
     if (sim.mReceived == sim.mTotal || last)
-        mTable.erase(found);
+        Erase(found);
+    else
+        DropOldest();
 }
 
 // A block sent whole: emitted at once, the table untouched. False when its
@@ -253,6 +318,7 @@ bool cWCDMARRCAccumulator::CompleteBlock(const sSIMTag& tag, cBitParser& parser,
                                          tPackets& packets)
 {
     auto sim = std::make_unique<sSIM>(tag, 1);
+    sim->Reserve(bits);
     cBitPacker packer = PackerAt(*sim);
     if (!CopyBits(parser, packer, bits))
         return false;
@@ -324,7 +390,7 @@ cWCDMARRCAccumulator::tPackets cWCDMARRCAccumulator::ProcessContinuing(sSharedBu
     u8 index = 0;
     u32 bits = kFixedPayloadBits;
     if (!ReadSegmentIndex(parser, index) || (shortSegment && !ReadDataLength(parser, bits)))
-        mTable.erase(tag);
+        Erase(mTable.find(tag));
     else
         ContinueBlock(tag, parser, index, bits, last, time, packets);
     return packets;

@@ -70,21 +70,34 @@ public:
     };
 
     // A block under reassembly. Its output record is built in mData from
-    // the first segment on: 5 header bytes, then the payload bits.
+    // the first segment on: 5 header bytes, then the payload bits. The
+    // record may grow to mBits; it holds only the bytes its bits need (a
+    // block of 16 segments about 520 bytes).
     struct sSIM
     {
         static constexpr u32 mBits = 8208 * 8;
 
         sSIM(const sSIMTag& tag, unsigned int total);
 
+        // Makes room for bits more payload bits at mBitPos, as far as mBits.
+        void Reserve(u32 bits);
+        // Heap bytes the block holds in the table, its nodes included.
+        size_t Footprint() const;
+
         sSIMTag mTag;
         u32 mTotal;    // segments of the block (segment count + 1, modulo 256)
         u32 mReceived; // segments received so far
         u32 mBitPos;   // next payload bit in mData
-        u8 mData[mBits / 8];
+        std::vector<u8> mData;
+        u64 mSerial;   // when its first segment came: the oldest goes first
     };
 
-    typedef std::vector<sSharedBuffer*> tPackets;
+    // The partial blocks together hold at most this much; past it the
+    // oldest are dropped, so keys a modem never finishes cannot pile up.
+    static constexpr size_t kMaxTableBytes = 4 << 20;
+
+    // Each packet is owned until it is handed over.
+    typedef std::vector<std::unique_ptr<sSharedBuffer>> tPackets;
 
     cWCDMARRCAccumulator();
     ~cWCDMARRCAccumulator();
@@ -124,13 +137,23 @@ public:
     void ConvertCompletedSIM(sSIM& sim, u64 time, tPackets& packets);
 
 protected:
-    // The partial blocks. Lookups are by the full key, so the table holds at
-    // most one block per key: 3 channel values x 256 identifier bytes x 32
-    // SIB types = 24576 blocks of about 8.2 KB, some 200 MB in the worst
-    // case (16384 blocks, 135 MB, through ProcessItem alone).
+    // The partial blocks, at most one per key, and the same blocks by age.
+    // mTableBytes is what they hold, kept within kMaxTableBytes.
     std::map<sSIMTag, std::unique_ptr<sSIM>> mTable;
+    std::map<u64, sSIMTag> mAges;
+    size_t mTableBytes = 0;
+    u64 mNextSerial = 0;
 
 private:
+    typedef std::map<sSIMTag, std::unique_ptr<sSIM>>::iterator tEntry;
+
+    // Every change of the table goes through these, which keep mAges and
+    // mTableBytes in step.
+    void Insert(std::unique_ptr<sSIM> sim);
+    void Erase(tEntry entry);
+    void Grow(sSIM& sim, u32 bits);
+    void DropOldest();
+
     // The parts of a message, reading on from the parser's position.
     bool ReadSegmentIndex(cBitParser& parser, u8& index);
     bool ReadDataLength(cBitParser& parser, u32& bits);

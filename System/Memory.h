@@ -17,6 +17,10 @@ public:
     // True for any pointer but null; the length is not examined.
     static bool isValidReadPtr(void const* pointer, unsigned long long length);
     static bool isValidWritePtr(void* pointer, unsigned long long length);
+
+    // Byte buffers whose object and bytes lie in one block (System/SharedBuffer.h).
+    class SharedBuffer;
+    class MallocSharedBuffer;
 };
 
 } // namespace System

@@ -2,6 +2,11 @@
 // realistic mix of DIAG items, beside one raw pwrite per item of the same
 // bytes into a file in the same directory: the floor of the work.
 //
+// The latency of OpenNewFileStore plus CloseFileStore of a new, empty store
+// (magic, first block, tool-version item, block table and trailer: 57,562
+// bytes), beside creating a file with the same bytes in one pwrite; the
+// median of repeated runs.
+//
 // The files go to $MISTREL_BENCH_DIR, else the temporary directory.
 #include <fcntl.h>
 #include <unistd.h>
@@ -149,12 +154,57 @@ void BM_RawPwrite(benchmark::State& state)
     Report(state);
 }
 
+// The bytes of a new, empty store.
+constexpr size_t kEmptyStoreBytes = 57562;
+
+void BM_OpenClose(benchmark::State& state)
+{
+    std::string path = BenchFile("mistrel-bench-open.isf");
+    unlink(path.c_str());
+    cISFStore store;
+    for (auto _ : state) {
+        if (store.OpenNewFileStore(path) != kISFOk || store.CloseFileStore() != kISFOk) {
+            state.SkipWithError("cannot open or close the store");
+            return;
+        }
+        state.PauseTiming();
+        unlink(path.c_str());
+        state.ResumeTiming();
+    }
+}
+
+void BM_RawCreate(benchmark::State& state)
+{
+    std::string path = BenchFile("mistrel-bench-create.bin");
+    unlink(path.c_str());
+    std::vector<u8> bytes(kEmptyStoreBytes, 0x5A);
+    for (auto _ : state) {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0 || pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+            state.SkipWithError("cannot write the raw file");
+            if (fd >= 0)
+                close(fd);
+            return;
+        }
+        close(fd);
+        state.PauseTiming();
+        unlink(path.c_str());
+        state.ResumeTiming();
+    }
+}
+
+constexpr int kRepetitions = 9;
+
 } // namespace
 
 BENCHMARK(BM_RawPwrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteItem)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawCreate)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenClose)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {
-    return RunWithRatios(argc, argv, {{"BM_WriteItem", "BM_RawPwrite"}});
+    const std::string repeats = "/repeats:" + std::to_string(kRepetitions);
+    return RunWithRatios(argc, argv,
+                         {{"BM_WriteItem", "BM_RawPwrite"}, {"BM_OpenClose" + repeats, "BM_RawCreate" + repeats}});
 }

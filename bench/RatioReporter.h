@@ -1,13 +1,14 @@
 // A console reporter that also prints, at the end, how each measured
 // benchmark compares with its baseline (the floor of the same work). Every
-// benchmark runs seven times unless the command line says otherwise, and
-// the ratios compare the medians of the repetitions.
+// benchmark runs seven times unless the command line says otherwise, and a
+// benchmark run with repetitions is compared by the median of them.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,11 +22,12 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            // A single run stands for itself; repeated runs by their median.
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && run.repetitions <= 1)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && mMedians.count(run.benchmark_name()) == 0)
+                mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                mMedians.insert(run.run_name.str());
                 mTimes[run.run_name.str()] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                mTimes[run.run_name.str()] = run.GetAdjustedRealTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -47,6 +49,7 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> mPairs;
     std::map<std::string, double> mTimes;
+    std::set<std::string> mMedians; // names whose time is a median
 };
 
 // Runs the registered benchmarks and prints the ratios of the given pairs.

@@ -8,9 +8,12 @@ function(mistrel_area name)
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   foreach(dep IN LISTS ARG_DEPENDS)
-    # An area may name one that is added after it (areas that depend on
-    # each other), so areas are known by their prefix.
+    # Areas depend one way: an area names only areas added before it, so a
+    # cycle cannot come back unnoticed.
     if(dep MATCHES "^mistrel_")
+      if(NOT TARGET ${dep})
+        message(FATAL_ERROR "area ${name} depends on ${dep}, which is not added before it")
+      endif()
       # libMistrel.so links every area whole already; a second, plain link
       # of the same area there is refused by CMake.
       target_link_libraries(${target} PUBLIC "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:MISTREL_ALL_AREAS>>>:${dep}>")
@@ -24,7 +27,10 @@ endfunction()
 # mistrel_test(NAME SOURCES ... DEPENDS ... [LABELS ...]) makes one GoogleTest
 # program; every test runs in a process of its own (the library keeps
 # process-wide state). The label "concurrency" marks the tests that the
-# ThreadSanitizer configuration runs.
+# ThreadSanitizer configuration runs; the target mistrel_concurrency_tests
+# builds just those programs.
+add_custom_target(mistrel_concurrency_tests)
+
 function(mistrel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -36,6 +42,9 @@ function(mistrel_test name)
     PROPERTIES
       ENVIRONMENT "MISTREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       LABELS "${ARG_LABELS}")
+  if("concurrency" IN_LIST ARG_LABELS)
+    add_dependencies(mistrel_concurrency_tests ${name})
+  endif()
 endfunction()
 
 # mistrel_java(TARGET CLASSES_DIR SOURCES ...) compiles Java sources, with the

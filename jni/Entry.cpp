@@ -9,13 +9,19 @@
 //   GetVerInfo       u64 DIAG time stamp | ignored
 //     result         u32 3 | 165-byte tool-version item
 //
-// A store handle is the address of a live cISFStore. Handles are checked
-// against the set of live stores before use, and a call holds its own
+// A store handle is a number from a process-wide counter that never
+// repeats, not an address: a handle that was deleted names no store ever
+// again, even when a new store takes the old one's memory. Handles are
+// looked up in the set of live stores before use, and a call holds its own
 // reference to the store, so a handle that was deleted, never returned or
 // deleted by another thread meanwhile is never dereferenced. No C++
 // exception crosses into Java.
+//
+// An array is measured before its elements are taken: one longer than a
+// header and the largest item is refused without being copied.
 #include "jni/Entry.h"
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -32,6 +38,22 @@
 namespace {
 
 constexpr const char* kSource = "jni/Entry";
+
+// Line numbers the log lines of this file name, as the app's log has them.
+constexpr int kLineWriteItemArray = 116;       // WriteItem: no array elements
+constexpr int kLineWriteItemWithTSArray = 164; // WriteItemWithTS: no array elements
+constexpr int kLineRunningPakettor = 236;      // GeneratePCAP: before the generator runs
+constexpr int kLinePakettorResult = 260;       // GeneratePCAP: the generator's result
+// An exception caught in an entry point, one line per entry point.
+constexpr int kLineGetISFStoreFailed = 300;
+constexpr int kLineOpenNewFileStoreFailed = 301;
+constexpr int kLineWriteItemFailed = 302;
+constexpr int kLineWriteItemWithTSFailed = 303;
+constexpr int kLineCloseFileStoreFailed = 304;
+constexpr int kLineDeleteISFStoreFailed = 305;
+constexpr int kLineGeneratePCAPFailed = 306;
+constexpr int kLineHDLCEncodeFailed = 307;
+constexpr int kLineGetVerInfoFailed = 308;
 
 // JNI_ABORT: the Java array is never written back.
 constexpr jint kReleaseAbort = JNI_ABORT;
@@ -52,7 +74,8 @@ class cStoreRegistry
 public:
     jlong Add(std::shared_ptr<cISFStore> store)
     {
-        jlong handle = static_cast<jlong>(reinterpret_cast<uintptr_t>(store.get()));
+        // 0 stands for no store; 2^63 stores would take centuries to make.
+        jlong handle = mNextHandle.fetch_add(1, std::memory_order_relaxed);
         std::lock_guard<std::mutex> lock(mMutex);
         mStores[handle] = std::move(store);
         return handle;
@@ -79,6 +102,7 @@ public:
     }
 
 private:
+    std::atomic<jlong> mNextHandle{1};
     std::mutex mMutex;
     std::map<jlong, std::shared_ptr<cISFStore>> mStores;
 };
@@ -98,11 +122,18 @@ std::mutex gCaptureMutex;
 class cByteElements
 {
 public:
-    cByteElements(JNIEnv* env, jbyteArray array) : mEnv(env), mArray(array), mBytes(nullptr), mLength(0)
+    // Takes the elements of an array of at most maxLength bytes; a longer
+    // one is not copied and reports TooLong.
+    cByteElements(JNIEnv* env, jbyteArray array, u32 maxLength)
+        : mEnv(env), mArray(array), mBytes(nullptr), mLength(0), mTooLong(false)
     {
         if (array == nullptr)
             return;
         jsize length = env->GetArrayLength(array);
+        if (length > 0 && static_cast<u32>(length) > maxLength) {
+            mTooLong = true;
+            return;
+        }
         jbyte* bytes = env->GetByteArrayElements(array, nullptr);
         if (bytes == nullptr || length < 0) {
             if (bytes != nullptr)
@@ -123,6 +154,7 @@ public:
     cByteElements& operator=(const cByteElements&) = delete;
 
     bool Ok() const { return mBytes != nullptr; }
+    bool TooLong() const { return mTooLong; }
     u8* Data() const { return reinterpret_cast<u8*>(mBytes); }
     u32 Length() const { return mLength; }
 
@@ -131,6 +163,7 @@ private:
     jbyteArray mArray;
     jbyte* mBytes;
     u32 mLength;
+    bool mTooLong;
 };
 
 // The modified-UTF-8 text of a Java string; false for null or unobtainable text.
@@ -174,8 +207,12 @@ jint WriteJavaItem(JNIEnv* env, jlong handle, jbyteArray array, bool withTime, i
     if (!store)
         return static_cast<jint>(kISFBadArgument);
 
-    // 1. The array elements.
-    cByteElements bytes(env, array);
+    // 1. The array elements. An array too long for its header and the
+    // largest item is an invalid item, refused as one too short is (2.).
+    u32 header = withTime ? kItemWithTimeHeader : kItemHeader;
+    cByteElements bytes(env, array, header + kMaxItemLength);
+    if (bytes.TooLong())
+        return static_cast<jint>(store->WriteItem(static_cast<eProtocolType>(0), 0, nullptr, 0));
     if (!bytes.Ok()) {
         LogPrint(kLogInfo, kTagMistrel, "%s:%d: FATAL error constructing BYTE array", kSource, fatalLine);
         return kJavaArrayError;
@@ -183,7 +220,6 @@ jint WriteJavaItem(JNIEnv* env, jlong handle, jbyteArray array, bool withTime, i
 
     // 2. Split the header from the item. An array too short for its header
     // is an invalid item: the store logs and refuses it.
-    u32 header = withTime ? kItemWithTimeHeader : kItemHeader;
     if (bytes.Length() < header)
         return static_cast<jint>(store->WriteItem(static_cast<eProtocolType>(0), 0, nullptr, 0));
 
@@ -205,7 +241,7 @@ JNIEXPORT jlong JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_GetISFStore(JNI
     try {
         return Stores().Add(std::make_shared<cISFStore>());
     } catch (...) {
-        LogException(300, "GetISFStore");
+        LogException(kLineGetISFStoreFailed, "GetISFStore");
         return 0;
     }
 }
@@ -220,7 +256,7 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_OpenNewFileStore
             return static_cast<jint>(kISFBadArgument);
         return static_cast<jint>(store->OpenNewFileStore(text));
     } catch (...) {
-        LogException(301, "OpenNewFileStore");
+        LogException(kLineOpenNewFileStoreFailed, "OpenNewFileStore");
         return static_cast<jint>(kISFFileError);
     }
 }
@@ -229,9 +265,9 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_WriteItem(JNIEnv
                                                                          jbyteArray array)
 {
     try {
-        return WriteJavaItem(env, handle, array, false, 116);
+        return WriteJavaItem(env, handle, array, false, kLineWriteItemArray);
     } catch (...) {
-        LogException(302, "WriteItem");
+        LogException(kLineWriteItemFailed, "WriteItem");
         return static_cast<jint>(kISFFileError);
     }
 }
@@ -240,9 +276,9 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_WriteItemWithTS(
                                                                                jbyteArray array)
 {
     try {
-        return WriteJavaItem(env, handle, array, true, 164);
+        return WriteJavaItem(env, handle, array, true, kLineWriteItemWithTSArray);
     } catch (...) {
-        LogException(303, "WriteItemWithTS");
+        LogException(kLineWriteItemWithTSFailed, "WriteItemWithTS");
         return static_cast<jint>(kISFFileError);
     }
 }
@@ -255,7 +291,7 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_CloseFileStore(J
             return 0;
         return static_cast<jint>(store->CloseFileStore());
     } catch (...) {
-        LogException(304, "CloseFileStore");
+        LogException(kLineCloseFileStoreFailed, "CloseFileStore");
         return static_cast<jint>(kISFFileError);
     }
 }
@@ -263,10 +299,14 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_CloseFileStore(J
 JNIEXPORT void JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_DeleteISFStore(JNIEnv*, jobject, jlong handle)
 {
     try {
-        // The store dies here, or when a call still using it ends.
-        Stores().Remove(handle);
+        // Out of the set first, so no new call finds it; then its file is
+        // finished under its lock, after any write in progress, so the file
+        // is whole when this returns. The store itself dies here, or when
+        // a call still using it ends.
+        if (std::shared_ptr<cISFStore> store = Stores().Remove(handle))
+            store->CloseFileStore();
     } catch (...) {
-        LogException(305, "DeleteISFStore");
+        LogException(kLineDeleteISFStoreFailed, "DeleteISFStore");
     }
 }
 
@@ -286,7 +326,8 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_GeneratePCAP(JNI
         std::string directory = slash == std::string::npos ? std::string() : input.substr(0, slash + 1);
 
         // 3.
-        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Running Pakettor on %s to %s\n", kSource, 236, input.c_str(),
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Running Pakettor on %s to %s\n", kSource, kLineRunningPakettor,
+                 input.c_str(),
                  directory.c_str());
 
         // 4. The argument vector is only read by the generator.
@@ -299,10 +340,10 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_GeneratePCAP(JNI
         }
 
         // 5.
-        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Pakettor %d\n", kSource, 260, result);
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Pakettor %d\n", kSource, kLinePakettorResult, result);
         return result;
     } catch (...) {
-        LogException(306, "GeneratePCAP");
+        LogException(kLineGeneratePCAPFailed, "GeneratePCAP");
         return 1;
     }
 }
@@ -311,8 +352,8 @@ JNIEXPORT jbyteArray JNICALL Java_com_vellicor_vlx_tallomar_cVMDLFile_HDLCEncode
                                                                                 jbyteArray array)
 {
     try {
-        // 1.
-        cByteElements bytes(env, array);
+        // 1. A payload longer than the largest buffer cannot be framed.
+        cByteElements bytes(env, array, kItemHeader + kMaxItemLength);
         if (!bytes.Ok() || bytes.Length() < kItemHeader)
             return nullptr;
 
@@ -325,7 +366,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_vellicor_vlx_tallomar_cVMDLFile_HDLCEncode
             return nullptr;
         return NewJavaArray(env, frame->data, frame->length);
     } catch (...) {
-        LogException(307, "HDLCEncode");
+        LogException(kLineHDLCEncodeFailed, "HDLCEncode");
         return nullptr;
     }
 }
@@ -334,14 +375,14 @@ JNIEXPORT jbyteArray JNICALL Java_com_vellicor_vlx_tallomar_cVMDLFile_GetVerInfo
                                                                                 jbyteArray array)
 {
     try {
-        // 1-2.
-        u64 stamp;
-        {
-            cByteElements bytes(env, array);
-            if (!bytes.Ok() || bytes.Length() < kVerInfoArgument)
-                return nullptr;
-            stamp = GetLE64(bytes.Data());
-        }
+        // 1-2. Only the time stamp is copied, whatever follows it.
+        if (array == nullptr || env->GetArrayLength(array) < static_cast<jsize>(kVerInfoArgument))
+            return nullptr;
+        u8 argument[kVerInfoArgument];
+        env->GetByteArrayRegion(array, 0, kVerInfoArgument, reinterpret_cast<jbyte*>(argument));
+        if (env->ExceptionCheck())
+            return nullptr;
+        u64 stamp = GetLE64(argument);
 
         // 3.
         std::unique_ptr<sSharedBuffer> item(cISFStore::GenerateToolVersion(stamp));
@@ -354,7 +395,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_vellicor_vlx_tallomar_cVMDLFile_GetVerInfo
         memcpy(result + kItemHeader, item->data, kToolVersionLength);
         return NewJavaArray(env, result, sizeof result);
     } catch (...) {
-        LogException(308, "GetVerInfo");
+        LogException(kLineGetVerInfoFailed, "GetVerInfo");
         return nullptr;
     }
 }

@@ -16,6 +16,11 @@ namespace {
 
 constexpr const char* kSource = "jni/ISFStore";
 
+// Line numbers the log lines of this file name, as the app's log has them.
+constexpr int kLineBadDiagType = 637;      // DeriveKind: a command byte the store does not know
+constexpr int kLineHealthNotHeld = 1400;   // StoreDiagHealthRsp: the copy is missing
+constexpr int kLineFileListNotHeld = 1460; // StoreFileListDiagReqRsp: the copy is missing
+
 // The value of a hint that has not been seen yet.
 constexpr u32 kNoHint = 0xFFFFFFFF;
 
@@ -30,18 +35,102 @@ constexpr u8 kCmdFirstUnknown = 0x9A;
 constexpr u8 kSubsysFileList = 18; // also the health commands of 0x4B
 constexpr u8 kSubsysHint = 9;
 
-// Log codes of kind 8 (ascending).
-constexpr u16 kListedLogCodes[] = {
-    0x1004, 0x1005, 0x1006, 0x1007, 0x1008, 0x1048, 0x1049, 0x104C, 0x104D, 0x1052, 0x1053,
-    0x1076, 0x1077, 0x1078, 0x1079, 0x107C, 0x1085, 0x1086, 0x1090, 0x1091, 0x10D6, 0x10D7,
-    0x10D8, 0x1388, 0x1389, 0x138B, 0x138C, 0x138D, 0x141B, 0x141C, 0x149F, 0x412F, 0x512F,
-    0x5226, 0x5230, 0x713A, 0x7B3A, 0xA000, 0xA100, 0xA101, 0xA102, 0xA103,
+// What a kind-8 log packet carries as its auxiliary value.
+enum eAuxHint : u8 {
+    kAuxNone,          // nothing
+    kAuxHintByte,      // the hint byte
+    kAuxSubsystemHint, // the subsystem hint
 };
 
-// Kind-8 log codes that carry the hint byte as auxiliary value (ascending).
-constexpr u16 kHintByteLogCodes[] = {
-    4100, 4101, 4102, 4103, 4104, 4240, 4241, 4310, 4311, 4312, 5000, 5001, 5003, 5004, 5005,
+struct sListedLogCode
+{
+    u16 code;
+    eAuxHint aux;
 };
+
+// The log codes of kind 8 (ascending), each with its auxiliary value.
+constexpr sListedLogCode kListedLogCodes[] = {
+    // code  auxiliary value       decimal
+    {0x1004, kAuxHintByte},      // 4100
+    {0x1005, kAuxHintByte},      // 4101
+    {0x1006, kAuxHintByte},      // 4102
+    {0x1007, kAuxHintByte},      // 4103
+    {0x1008, kAuxHintByte},      // 4104
+    {0x1048, kAuxNone},          // 4168
+    {0x1049, kAuxNone},          // 4169
+    {0x104C, kAuxNone},          // 4172
+    {0x104D, kAuxNone},          // 4173
+    {0x1052, kAuxNone},          // 4178
+    {0x1053, kAuxNone},          // 4179
+    {0x1076, kAuxNone},          // 4214
+    {0x1077, kAuxNone},          // 4215
+    {0x1078, kAuxNone},          // 4216
+    {0x1079, kAuxNone},          // 4217
+    {0x107C, kAuxNone},          // 4220
+    {0x1085, kAuxNone},          // 4229
+    {0x1086, kAuxNone},          // 4230
+    {0x1090, kAuxHintByte},      // 4240
+    {0x1091, kAuxHintByte},      // 4241
+    {0x10D6, kAuxHintByte},      // 4310
+    {0x10D7, kAuxHintByte},      // 4311
+    {0x10D8, kAuxHintByte},      // 4312
+    {0x1388, kAuxHintByte},      // 5000
+    {0x1389, kAuxHintByte},      // 5001
+    {0x138B, kAuxHintByte},      // 5003
+    {0x138C, kAuxHintByte},      // 5004
+    {0x138D, kAuxHintByte},      // 5005
+    {0x141B, kAuxNone},          // 5147
+    {0x141C, kAuxNone},          // 5148
+    {0x149F, kAuxNone},          // 5279
+    {0x412F, kAuxSubsystemHint}, // 16687
+    {0x512F, kAuxNone},          // 20783
+    {0x5226, kAuxNone},          // 21030
+    {0x5230, kAuxNone},          // 21040
+    {0x713A, kAuxNone},          // 28986
+    {0x7B3A, kAuxNone},          // 31546
+    {0xA000, kAuxNone},          // 40960
+    {0xA100, kAuxNone},          // 41216
+    {0xA101, kAuxNone},          // 41217
+    {0xA102, kAuxNone},          // 41218
+    {0xA103, kAuxNone},          // 41219
+};
+
+constexpr bool IsAscending()
+{
+    for (size_t i = 1; i < std::size(kListedLogCodes); ++i)
+        if (kListedLogCodes[i - 1].code >= kListedLogCodes[i].code)
+            return false;
+    return true;
+}
+
+constexpr size_t CountWith(eAuxHint aux)
+{
+    size_t n = 0;
+    for (const sListedLogCode& listed : kListedLogCodes)
+        n += listed.aux == aux ? 1 : 0;
+    return n;
+}
+
+constexpr bool CarriesSubsystemHint(u16 code)
+{
+    for (const sListedLogCode& listed : kListedLogCodes)
+        if (listed.code == code)
+            return listed.aux == kAuxSubsystemHint;
+    return false;
+}
+
+static_assert(std::size(kListedLogCodes) == 42 && IsAscending(), "42 distinct kind-8 codes, ascending");
+static_assert(CountWith(kAuxHintByte) == 15, "15 kind-8 codes carry the hint byte");
+static_assert(CountWith(kAuxSubsystemHint) == 1 && CarriesSubsystemHint(kLogCodeWCDMARRC),
+              "the WCDMA RRC code alone carries the subsystem hint");
+
+// The row of a kind-8 log code, or null for a code not in the list.
+const sListedLogCode* FindListed(u16 code)
+{
+    auto at = std::lower_bound(std::begin(kListedLogCodes), std::end(kListedLogCodes), code,
+                               [](const sListedLogCode& listed, u16 c) { return listed.code < c; });
+    return at != std::end(kListedLogCodes) && at->code == code ? at : nullptr;
+}
 
 // Health-response commands of subsystem 18 that are held.
 constexpr u16 kHealthCommands[] = {53, 55, 57, 58, 59, 60, 81, 82};
@@ -67,18 +156,19 @@ eItemType cISFStore::DeriveKind(const sSharedBuffer* item, eItemType kind, u32& 
 
     if (kind == ITEM_DERIVE) {
         if (b[0] >= kCmdFirstUnknown)
-            LogPrint(kLogInfo, kTagMistrel, "%s:%d: Bad Diag type %d\n", kSource, 637, static_cast<int>(b[0]));
+            LogPrint(kLogInfo, kTagMistrel, "%s:%d: Bad Diag type %d\n", kSource, kLineBadDiagType,
+                     static_cast<int>(b[0]));
         if (toTarget) {
             kind = IsSubsysCommand(b[0]) ? ITEM_SUBSYS_REQUEST : ITEM_REQUEST;
         } else if (b[0] == DIAG_LOG_F) {
             if (length < kLogHeaderLength)
                 return ITEM_SHORT_LOG;
-            u16 code = GetLE16(b + 6);
-            if (!Contains(kListedLogCodes, code))
+            const sListedLogCode* listed = FindListed(GetLE16(b + 6));
+            if (listed == nullptr)
                 return ITEM_LOG;
-            u32 hint = Contains(kHintByteLogCodes, code) ? mHintByte
-                     : code == kLogCodeWCDMARRC          ? mSubsystemHint
-                                                         : kNoHint;
+            u32 hint = listed->aux == kAuxHintByte      ? mHintByte
+                     : listed->aux == kAuxSubsystemHint ? mSubsystemHint
+                                                        : kNoHint;
             if (hint != kNoHint)
                 auxValue = hint;
             return ITEM_LISTED_LOG;
@@ -126,7 +216,9 @@ void cISFStore::CheckForAndUpdateHint(const sSharedBuffer* item)
 }
 
 // A debug-buffer get-item response carries a DIAG item of its own, which is
-// stored as well.
+// stored as well. One level only: an embedded item that is itself such a
+// response is stored as it is, so a response nested a thousand times gives
+// two items, not a thousand.
 void cISFStore::UnwrapDebugBufferItem(const sSharedBuffer* item, FILETIME time)
 {
     // The views count references and destroy their buffer with the last
@@ -143,7 +235,7 @@ void cISFStore::UnwrapDebugBufferItem(const sSharedBuffer* item, FILETIME time)
         return;
     std::unique_ptr<sSharedBuffer> embedded(response.GetItem());
     if (embedded)
-        InternalWriteItem(embedded.get(), time, ITEM_DERIVE);
+        WriteAndFollowUp(embedded.get(), time, ITEM_DERIVE, false);
 }
 
 // Every kind-8 log packet goes to the accumulator (only 0x412F packets make
@@ -152,11 +244,7 @@ void cISFStore::UpdateWCDMAOTA(sSharedBuffer* item, FILETIME time)
 {
     u64 stamp = 0;
     FiletimeToCDMA(time, stamp);
-    // Owned before any is written, so none is lost when a write throws.
-    std::vector<std::unique_ptr<sSharedBuffer>> packets;
-    for (sSharedBuffer* packet : mAccumulator.ProcessItem(item, stamp))
-        packets.emplace_back(packet);
-    for (const auto& packet : packets)
+    for (const auto& packet : mAccumulator.ProcessItem(item, stamp))
         InternalWriteItem(packet.get(), time, ITEM_DERIVE);
 }
 
@@ -169,7 +257,7 @@ void cISFStore::StoreFileListDiagReqRsp(const sSharedBuffer* item)
     // A rejected request, echoed back behind the bad-command code.
     bool rejected = b[0] == DIAG_BAD_CMD_F && b[1] == DIAG_SUBSYS_CMD_VER_2_F && b[2] == kSubsysFileList;
     if (fileList || (item->protocolType != PROTOCOL_TO_TARGET && rejected))
-        HoldResponse(item, 1460);
+        HoldResponse(item, kLineFileListNotHeld);
 }
 
 void cISFStore::StoreDiagHealthRsp(const sSharedBuffer* item)
@@ -178,7 +266,7 @@ void cISFStore::StoreDiagHealthRsp(const sSharedBuffer* item)
         return;
     const u8* b = item->data;
     if (b[0] == DIAG_SUBSYS_CMD_F && b[1] == kSubsysFileList && Contains(kHealthCommands, GetLE16(b + 2)))
-        HoldResponse(item, 1400);
+        HoldResponse(item, kLineHealthNotHeld);
 }
 
 // Keeps a copy under the u16 at byte 2, replacing what was held there.

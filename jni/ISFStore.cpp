@@ -11,6 +11,15 @@
 namespace {
 
 constexpr const char* kSource = "jni/ISFStore";
+// The line that reports a file that could not be finished; no other line
+// of the store has this number.
+constexpr int kLineFinishFailed = 905;
+
+// Line numbers the log lines of this file name, as the app's log has them.
+constexpr int kLineInvalidJavaItem = 478;   // WriteItem from Java: null data or a refused protocol type
+constexpr int kLineInvalidItem = 527;       // WriteItem of a buffer: no data or a length out of range
+constexpr int kLineItemCountCorrupt = 755;  // InternalWriteItem: item count and blocks disagree
+constexpr int kLineFileLengthCorrupt = 775; // InternalWriteItem: the file ends inside its newest block
 
 // Largest single write: bigger writes go out in pieces of this size.
 constexpr u32 kWriteChunk = 0x4000;
@@ -65,19 +74,28 @@ u32 cISFStore::OpenNewFileStore(std::string path)
     std::lock_guard<std::mutex> lock(mLock);
 
     // Opened without truncation: the path may name the file that is open
-    // now, which must be finished before it is emptied. A path that cannot
-    // be opened leaves everything as it was.
-    cFileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-    if (file.Get() < 0)
+    // now, which must be finished before it is emptied. Opened without
+    // blocking: a FIFO would stall here, with the lock held, every writer of
+    // the store; anything but a regular file is refused. A path that is
+    // refused or cannot be opened leaves everything as it was.
+    cFileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
+    struct stat info;
+    if (file.Get() < 0 || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return kISFFileError;
+    int flags = fcntl(file.Get(), F_GETFL);
+    if (flags < 0 || fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return kISFFileError;
 
     FinishFile();
 
-    struct stat info;
-    if (fstat(file.Get(), &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(file.Get(), 0) != 0))
+    // Emptied only when it holds bytes (the file just finished may be this
+    // one): ext4 flushes a file at close that was truncated, which costs
+    // tens of milliseconds for a new, empty file.
+    if (fstat(file.Get(), &info) != 0 || (info.st_size > 0 && ftruncate(file.Get(), 0) != 0))
         return kISFFileError;
 
     mFd = file.Release();
+    mPath = path;
     // The magic's place is kept even when it cannot be written now, so the
     // first block never lands on it; the write is tried again before every
     // later write of this file.
@@ -101,7 +119,7 @@ u32 cISFStore::WriteMagic()
 u32 cISFStore::WriteItem(eProtocolType type, u32 length, const u8* data, FILETIME time)
 {
     if (data == nullptr || !IsAcceptedProtocol(type)) {
-        LogPrint(kLogInfo, kTagMistrel, "%s:%d: invalid item written\n", kSource, 478);
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: invalid item written\n", kSource, kLineInvalidJavaItem);
         return kISFInvalidItem;
     }
     bool kind7 = type == PROTOCOL_TO_TARGET_KIND_7;
@@ -114,7 +132,7 @@ u32 cISFStore::WriteItem(eProtocolType type, u32 length, const u8* data, FILETIM
 u32 cISFStore::WriteItem(sSharedBuffer* item, FILETIME time, eItemType kind)
 {
     if (!IsUsable(item)) {
-        LogPrint(kLogInfo, kTagMistrel, "%s:%d: invalid item written\n", kSource, 527);
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: invalid item written\n", kSource, kLineInvalidItem);
         return kISFInvalidItem;
     }
 
@@ -135,6 +153,11 @@ u32 cISFStore::CloseFileStore()
 
 u32 cISFStore::InternalWriteItem(sSharedBuffer* item, FILETIME time, eItemType kind)
 {
+    return WriteAndFollowUp(item, time, kind, true);
+}
+
+u32 cISFStore::WriteAndFollowUp(sSharedBuffer* item, FILETIME time, eItemType kind, bool unwrapDebugBuffer)
+{
     if (!IsUsable(item))
         return kISFBadArgument;
 
@@ -153,7 +176,7 @@ u32 cISFStore::InternalWriteItem(sSharedBuffer* item, FILETIME time, eItemType k
     }
 
     if (mTotalItems != static_cast<u32>(mBlocks.size() - 1) * kEntriesPerBlock + mItemsInBlock) {
-        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Corrupt file store detected!", kSource, 755);
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Corrupt file store detected!", kSource, kLineItemCountCorrupt);
         return kISFFileError;
     }
 
@@ -162,7 +185,7 @@ u32 cISFStore::InternalWriteItem(sSharedBuffer* item, FILETIME time, eItemType k
         return kISFFileError;
     const sIndexBlockInfo block = mBlocks.back();
     if (end < block.offset + kIndexBlockSize) {
-        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Corrupt file store detected!!", kSource, 775);
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Corrupt file store detected!!", kSource, kLineFileLengthCorrupt);
         return kISFFileError;
     }
 
@@ -188,7 +211,7 @@ u32 cISFStore::InternalWriteItem(sSharedBuffer* item, FILETIME time, eItemType k
     ++mTotalItems;
 
     // Items that give rise to further items; their results are dropped.
-    if (kind == ITEM_SUBSYS_RESPONSE)
+    if (kind == ITEM_SUBSYS_RESPONSE && unwrapDebugBuffer)
         UnwrapDebugBufferItem(item, time);
     else if (kind == ITEM_LISTED_LOG)
         UpdateWCDMAOTA(item, time);
@@ -274,7 +297,9 @@ u32 cISFStore::GetFileLength(u64& length) const
 }
 
 // Finishes the open file (held responses, block table, trailer) and forgets
-// it; the lock is held. 9 when any part of that failed.
+// it; the lock is held. 9 when any part of that failed, which is also
+// logged with the file's path: a caller that opens the next file does not
+// see the result.
 u32 cISFStore::FinishFile()
 {
     u32 result = kISFOk;
@@ -288,6 +313,9 @@ u32 cISFStore::FinishFile()
         if (close(mFd) != 0)
             result = kISFFileError;
         mFd = -1;
+        if (result != kISFOk)
+            LogPrint(kLogInfo, kTagMistrel, "%s:%d: Unable to finish file store %s\n", kSource, kLineFinishFailed,
+                     mPath.c_str());
     }
     ClearState();
     return result;
@@ -305,4 +333,5 @@ void cISFStore::ClearState()
         mFd = -1;
     }
     mFileEnd = 0;
+    mPath.clear();
 }

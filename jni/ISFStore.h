@@ -69,11 +69,12 @@ public:
     cISFStore& operator=(const cISFStore&) = delete;
 
     // Creates (or empties) the file at path and writes the magic and the
-    // tool-version item; a store that is open is finished first. 0, or 9
-    // when the file cannot be created or its magic not written (a store
-    // that was open stays open when the path cannot be opened at all). A
-    // file whose magic failed stays open: each later write tries the magic
-    // again first and fails with 9 while it cannot be written.
+    // tool-version item; a store that is open is finished first (a failure
+    // to finish it is logged). 0, or 9 when the file cannot be created or
+    // its magic not written (a store that was open stays open when the path
+    // cannot be opened at all or is not a regular file). A file whose magic
+    // failed stays open: each later write tries the magic again first and
+    // fails with 9 while it cannot be written.
     u32 OpenNewFileStore(std::string path);
 
     // An item from Java: data is one DIAG packet, command byte first.
@@ -87,7 +88,8 @@ public:
     u32 WriteItem(sSharedBuffer* item, FILETIME time, eItemType kind);
 
     // Writes the held responses again, the block table and the trailer, and
-    // closes the file. 9 when any of that failed, else 0 (also with no file).
+    // closes the file. 9 when any of that failed (and a line naming the
+    // file is logged), else 0 (also with no file).
     virtual u32 CloseFileStore();
 
     // A new 165-byte tool-version item (protocol type 3) for the given DIAG
@@ -100,6 +102,10 @@ protected:
 
 private:
     bool IsOpen() const { return mFd >= 0; }
+
+    // InternalWriteItem, with the unwrapping of debug-buffer responses
+    // switched off for an item that came from unwrapping.
+    u32 WriteAndFollowUp(sSharedBuffer* item, FILETIME time, eItemType kind, bool unwrapDebugBuffer);
 
     // File layer.
     u32 WriteFile(u64 offset, const u8* data, u32 length);
@@ -123,6 +129,7 @@ private:
     void DeleteDiagHealthRsps();
 
     int mFd;         // the open file, -1 when none
+    std::string mPath; // its path, for the log
     u64 mFileEnd;    // end of the file: the store is its only writer
     bool mMagicWritten;
     u32 mTotalItems;
@@ -138,6 +145,10 @@ private:
     std::map<u16, std::unique_ptr<sSharedBuffer>> mHeldResponses;
 };
 
+// Where the log line of a failed tool-version write says it comes from.
+constexpr const char* kToolVersionLogSource = "jni/ISFStore.h";
+constexpr int kLineToolVersionWriteFailed = 209;
+
 // Writes the tool-version item, stamped with the current time, as the first
 // item of a new file; a failure is only logged.
 inline void cISFStore::WriteToolVersion()
@@ -148,6 +159,6 @@ inline void cISFStore::WriteToolVersion()
     std::unique_ptr<sSharedBuffer> item(GenerateToolVersion(stamp));
     u32 result = InternalWriteItem(item.get(), now, ITEM_LOG);
     if (result != kISFOk)
-        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Unable to write tool ver %lu\n", "jni/ISFStore.h", 209,
-                 static_cast<unsigned long>(result));
+        LogPrint(kLogInfo, kTagMistrel, "%s:%d: Unable to write tool ver %lu\n", kToolVersionLogSource,
+                 kLineToolVersionWriteFailed, static_cast<unsigned long>(result));
 }

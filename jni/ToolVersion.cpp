@@ -21,6 +21,10 @@ namespace {
 
 constexpr const char* kSource = "jni/ISFStore";
 
+// Line numbers the log lines of this file name, as the app's log has them.
+constexpr int kLineVersion = 1540;      // the version text
+constexpr int kLineVersionParts = 1558; // the version's major, minor and build parts
+
 constexpr const char* kToolName = "VLX-Tallomar";
 constexpr const char* kToolVersion = "3.00.013";
 constexpr const char* kToolBuildDate = "Feb 13 2018";
@@ -47,7 +51,7 @@ sSharedBuffer* cISFStore::GenerateToolVersion(u64 diagTimeStamp)
     PutLE16(image + 6, kToolVersionLogCode);
     PutLE64(image + 8, diagTimeStamp);
 
-    LogPrint(kLogInfo, kTagMistrel, "%s:%d: VERSION %s\n", kSource, 1540, kToolVersion);
+    LogPrint(kLogInfo, kTagMistrel, "%s:%d: VERSION %s\n", kSource, kLineVersion, kToolVersion);
 
     // "major.minor.build", split at the first and the last dot.
     std::string version = kToolVersion;
@@ -60,7 +64,7 @@ sSharedBuffer* cISFStore::GenerateToolVersion(u64 diagTimeStamp)
         unsigned int major = 0;
         unsigned int minor = 0;
         if (FromString(majorText.c_str(), major) && FromString(minorText.c_str(), minor)) {
-            LogPrint(kLogInfo, kTagMistrel, "%s:%d: MAJOR %lu, MINOR %lu, BUILD %s\n", kSource, 1558,
+            LogPrint(kLogInfo, kTagMistrel, "%s:%d: MAJOR %lu, MINOR %lu, BUILD %s\n", kSource, kLineVersionParts,
                      static_cast<unsigned long>(major), static_cast<unsigned long>(minor), build.c_str());
             PutLE16(image + kMajorOffset, static_cast<u16>(major));
             PutLE16(image + kMinorOffset, static_cast<u16>(minor));

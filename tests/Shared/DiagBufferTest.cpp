@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "Support/Bytes.h"
@@ -44,8 +46,19 @@ TEST(DiagBuffer, UnusableBufferGivesEmptyInvalidView)
 
 TEST(DiagBuffer, CreationTimeIsTakenFromTheClock)
 {
+    // A local zone five hours east of UTC, so local time would show.
+    setenv("TZ", "ABC-5", 1);
+    tzset();
+    time_t before = time(nullptr);
     sDiagBuffer view(new sSharedBuffer(Hex("10").data(), 1, 3));
-    EXPECT_GE(view.GetCreationTime().tm_year, 126); // 2026 or later
+    time_t after = time(nullptr);
+    struct tm made = view.GetCreationTime();
+    time_t seconds = timegm(&made); // the fields read as UTC
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, after);
+    unsetenv("TZ");
+    tzset();
+
     sDiagBuffer blank;
     EXPECT_EQ(blank.GetCreationTime().tm_year, 0);
     EXPECT_EQ(blank.GetCreationTime().tm_mday, 0);

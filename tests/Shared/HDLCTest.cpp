@@ -13,6 +13,7 @@
 #include "Support/Bytes.h"
 #include "Support/Command.h"
 #include "Support/LogCapture.h"
+#include "Support/RealTool.h"
 
 namespace {
 
@@ -237,8 +238,7 @@ TEST(HDLC, FlagPairHasNothingToCheck)
 TEST(HDLC, FramesReadBackByPppdump)
 {
     const char* pppdump = "/usr/sbin/pppdump";
-    if (access(pppdump, X_OK) != 0)
-        GTEST_SKIP() << "pppdump is not installed";
+    REQUIRE_TOOL(IsExecutable(pppdump), "pppdump");
 
     std::mt19937 random(3);
     std::vector<Bytes> payloads;

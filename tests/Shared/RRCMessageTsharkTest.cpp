@@ -12,6 +12,7 @@
 
 #include "Support/Bytes.h"
 #include "Support/Command.h"
+#include "Support/RealTool.h"
 #include "tests/Shared/RRCMessageBuilder.h"
 
 namespace {
@@ -90,8 +91,7 @@ struct sExpected
 
 TEST(RRCMessageBuilder, MessagesDecodeWithTshark)
 {
-    if (access(kTshark, X_OK) != 0)
-        GTEST_SKIP() << "tshark is not installed";
+    REQUIRE_TOOL(IsExecutable(kTshark), "tshark");
 
     // SIB types 8-10 and 29-31 carry payloads that the dissector does not
     // decode further, so arbitrary payload bits stay well-formed.

@@ -120,6 +120,34 @@ TEST(StringUtils, CoreConversionsChooseTheirPath)
     EXPECT_EQ(ull, 16u);
 }
 
+// The C library refuses these bases without setting its end pointer; each
+// core function fails on them and leaves its result alone. Bases 2 and 36,
+// the ends of the range, still convert.
+TEST(StringUtils, CoreConversionsRefuseBasesOutsideTheCLibrarysRange)
+{
+    for (int base : {1, 37, -1, 64, INT_MIN}) {
+        SCOPED_TRACE(base);
+        long l = 5;
+        unsigned int u = 5;
+        long long ll = 5;
+        unsigned long long ull = 5;
+        EXPECT_FALSE(StringToLONG("10", base, l));
+        EXPECT_FALSE(StringToULONG("10", base, u));
+        EXPECT_FALSE(StringToLONGLONG("10", base, ll));
+        EXPECT_FALSE(StringToULONGLONG("10", base, ull));
+        EXPECT_EQ(l, 5);
+        EXPECT_EQ(u, 5u);
+        EXPECT_EQ(ll, 5);
+        EXPECT_EQ(ull, 5u);
+    }
+    long l = 0;
+    EXPECT_TRUE(StringToLONG("-101", 2, l));
+    EXPECT_EQ(l, -5);
+    unsigned long long ull = 0;
+    EXPECT_TRUE(StringToULONGLONG("Z", 36, ull));
+    EXPECT_EQ(ull, 35u);
+}
+
 TEST(StringUtils, ToString)
 {
     char text[64];

@@ -1,14 +1,59 @@
 #include "Shared/WCDMARRCAccumulator.h"
 
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "Shared/ByteOrder.h"
 #include "Shared/DiagLog.h"
 #include "Support/Bytes.h"
 #include "tests/Shared/RRCMessageBuilder.h"
+
+// Heap bytes in use and their peak, counted for every allocation of this
+// test program, so a test can see how much memory a piece of work really
+// held at its worst.
+namespace {
+
+std::atomic<size_t> gHeapBytes{0};
+std::atomic<size_t> gHeapPeak{0};
+
+} // namespace
+
+void* operator new(size_t size)
+{
+    void* p = malloc(size == 0 ? 1 : size);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    size_t now = gHeapBytes += malloc_usable_size(p);
+    size_t peak = gHeapPeak.load();
+    while (now > peak && !gHeapPeak.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+
+// GCC takes this free for the release of a new'ed pointer; here it pairs
+// with the malloc above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept
+{
+    if (p == nullptr)
+        return;
+    gHeapBytes -= malloc_usable_size(p);
+    free(p);
+}
+#pragma GCC diagnostic pop
+
+void operator delete(void* p, size_t) noexcept
+{
+    operator delete(p);
+}
 
 namespace {
 
@@ -24,12 +69,12 @@ u8 MarkOf(u8 channel)
 
 // The records of the packets handed back, each checked to be a 0x412F log
 // packet from the target with the time passed in; the packets are freed.
-std::vector<Bytes> Records(const cWCDMARRCAccumulator::tPackets& packets)
+std::vector<Bytes> Records(cWCDMARRCAccumulator::tPackets packets)
 {
     std::vector<Bytes> records;
-    for (sSharedBuffer* packet : packets) {
+    for (auto& packet : packets) {
         EXPECT_EQ(packet->protocolType, 3u);
-        sDiagLog log(packet); // takes the only reference and frees the packet
+        sDiagLog log(packet.release()); // takes the only reference and frees the packet
         EXPECT_TRUE(log.IsValid());
         EXPECT_EQ(log.GetLogCode(), 0x412Fu);
         EXPECT_EQ(log.GetTimestamp(), kOutputTime);
@@ -302,6 +347,50 @@ TEST(WCDMARRCAccumulator, Rejections)
     sSharedBuffer empty(nullptr, 0, 3);
     EXPECT_TRUE(acc.ProcessItem(&empty, kOutputTime).empty());
     EXPECT_EQ(acc.Pending(), 0u);
+}
+
+// First segments of blocks that never finish, under every key the two
+// channels can name (2 x 256 identifiers x 32 SIB types): each holds only
+// the bytes of its bits, and the table drops the oldest past its bound, so
+// the whole run holds a few MB where a full record per block held 135 MB.
+// A block that is still there completes as usual.
+TEST(WCDMARRCAccumulator, PartialBlocksHoldBoundedMemory)
+{
+    cAccumulator acc;
+    std::vector<Bytes> firsts;
+    for (u8 channel : {kBCH, kFACH})
+        for (u32 sib = 0; sib < 32; ++sib)
+            firsts.push_back(RRCMessage::On(channel, 1).First(sib, 15, kA).Message());
+
+    size_t before = gHeapBytes.load();
+    gHeapPeak = before;
+    size_t fed = 0;
+    for (u8 channel : {kBCH, kFACH})
+        for (u32 id = 0; id < 256; ++id)
+            for (u32 sib = 0; sib < 32; ++sib) {
+                const Bytes& message = firsts[(channel == kBCH ? 0 : 32) + sib];
+                auto item = WCDMAItem(channel, static_cast<u8>(id), message, kInputTime);
+                ASSERT_TRUE(acc.ProcessItem(item.get(), kOutputTime).empty());
+                ++fed;
+            }
+    size_t held = gHeapPeak.load() - before;
+    EXPECT_LE(held, cWCDMARRCAccumulator::kMaxTableBytes + (256 << 10));
+    EXPECT_LT(acc.Pending(), fed) << "the oldest blocks were dropped";
+    EXPECT_GT(acc.Pending(), fed / 2);
+
+    // The first block was dropped: its next segment finds nothing.
+    EXPECT_TRUE(acc.Feed(RRCMessage::BCH(2).Subsequent(0, 0, kB), 0).empty());
+    // The newest completes with its 15 further segments.
+    std::vector<Bits> segments = {kA};
+    tRecords records;
+    for (u32 index = 0; index < 15; ++index) {
+        segments.push_back(PatternBits(222, 100 + index));
+        records = acc.Feed(RRCMessage::FACH(index == 14 ? 10 : 2).Subsequent(31, index, segments.back()), 255);
+        if (index < 14) {
+            ASSERT_TRUE(records.empty()) << index;
+        }
+    }
+    EXPECT_EQ(records, tRecords{SIBRecord(255, 255, 31, Join(segments))});
 }
 
 TEST(WCDMARRCAccumulator, ExportedHelpers)

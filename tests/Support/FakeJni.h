@@ -2,12 +2,16 @@
 // on demand: element access and array creation failing, exceptions thrown
 // from inside a JNI call. Arrays and strings are plain C++ objects behind
 // the JNI handle types. Every obtain and release is counted so tests can
-// see that each entry point releases what it took, with JNI_ABORT.
+// see that each entry point releases what it took, with JNI_ABORT, and how
+// many array bytes it copied. The counters may be touched from several
+// threads; arrays and strings are made before the threads start.
 #pragma once
 
 #include <jni.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,9 +37,14 @@ public:
     bool failChars = false;
     bool throwOnLength = false;
 
-    int obtained = 0;
-    int released = 0;
-    int releasedWithoutAbort = 0;
+    // Runs inside each GetArrayLength, on the calling thread.
+    std::function<void()> onLength;
+
+    std::atomic<int> obtained{0};
+    std::atomic<int> released{0};
+    std::atomic<int> releasedWithoutAbort{0};
+    // Array bytes handed out by GetByteArrayElements and GetByteArrayRegion.
+    std::atomic<size_t> copied{0};
 
     FakeJni()
     {
@@ -45,6 +54,8 @@ public:
         mTable.ReleaseByteArrayElements = &ReleaseByteArrayElements;
         mTable.NewByteArray = &NewByteArray;
         mTable.SetByteArrayRegion = &SetByteArrayRegion;
+        mTable.GetByteArrayRegion = &GetByteArrayRegion;
+        mTable.ExceptionCheck = &ExceptionCheck;
         mTable.GetStringUTFChars = &GetStringUTFChars;
         mTable.ReleaseStringUTFChars = &ReleaseStringUTFChars;
         mEnv.functions = &mTable;
@@ -85,6 +96,8 @@ private:
     {
         if (Current()->throwOnLength)
             throw std::runtime_error("array length exploded");
+        if (Current()->onLength)
+            Current()->onLength();
         return static_cast<jsize>(reinterpret_cast<Array*>(array)->bytes.size());
     }
 
@@ -96,9 +109,11 @@ private:
         if (isCopy)
             *isCopy = JNI_TRUE;
         Bytes& bytes = reinterpret_cast<Array*>(array)->bytes;
+        Current()->copied += bytes.size();
         // A copy, as a JVM may hand out; one spare byte keeps an empty array's copy non-null.
         jbyte* copy = new jbyte[bytes.size() + 1];
-        memcpy(copy, bytes.data(), bytes.size());
+        if (!bytes.empty()) // an empty vector's data() may be null
+            memcpy(copy, bytes.data(), bytes.size());
         return copy;
     }
 
@@ -122,8 +137,25 @@ private:
         Bytes& bytes = reinterpret_cast<Array*>(array)->bytes;
         if (start < 0 || length < 0 || static_cast<size_t>(start) + static_cast<size_t>(length) > bytes.size())
             throw std::out_of_range("SetByteArrayRegion outside the array");
-        memcpy(bytes.data() + start, data, static_cast<size_t>(length));
+        if (length > 0) // nothing to copy, and data may be null
+            memcpy(bytes.data() + start, data, static_cast<size_t>(length));
     }
+
+    // With failElements set, an exception is left pending, as a JVM does for
+    // a region outside the array.
+    static void JNICALL GetByteArrayRegion(JNIEnv*, jbyteArray array, jsize start, jsize length, jbyte* data)
+    {
+        const Bytes& bytes = reinterpret_cast<Array*>(array)->bytes;
+        if (Current()->failElements || start < 0 || length < 0 ||
+            static_cast<size_t>(start) + static_cast<size_t>(length) > bytes.size()) {
+            Current()->mPending = true;
+            return;
+        }
+        Current()->copied += static_cast<size_t>(length);
+        memcpy(data, bytes.data() + start, static_cast<size_t>(length));
+    }
+
+    static jboolean JNICALL ExceptionCheck(JNIEnv*) { return Current()->mPending ? JNI_TRUE : JNI_FALSE; }
 
     static const char* JNICALL GetStringUTFChars(JNIEnv*, jstring string, jboolean* isCopy)
     {
@@ -144,6 +176,7 @@ private:
         delete[] chars;
     }
 
+    std::atomic<bool> mPending{false};
     JNINativeInterface_ mTable;
     JNIEnv mEnv;
     std::vector<std::unique_ptr<Array>> mArrays;

@@ -2,9 +2,13 @@
 // capture generator in place of the real one.
 #include "jni/Entry.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Pakettor/PCAPMain.h"
@@ -152,6 +156,101 @@ TEST_F(Entry, DeadHandlesAreRefused)
         Delete(h);
     }
     EXPECT_EQ(Open(NewStore(), dir.File("x.isf")), 0) << "live handles still work";
+}
+
+// A new store may take the memory of one deleted before; its handle is
+// still new, and the old handle reaches nothing.
+TEST_F(Entry, DeletedHandleNeverNamesALaterStore)
+{
+    TempDir dir;
+    std::string path = dir.File("new.isf");
+    jlong old = NewStore();
+    Delete(old);
+    jlong handle = NewStore();
+    EXPECT_NE(handle, old);
+    ASSERT_EQ(Open(handle, path), 0);
+
+    EXPECT_EQ(Write(old, jni.NewArray(WithType(3, kLogPacket))), 160);
+    EXPECT_EQ(WriteTS(old, jni.NewArray(WithTime(kFiletime2026, 3, kLogPacket))), 160);
+    EXPECT_EQ(Open(old, dir.File("other.isf")), 160);
+    EXPECT_EQ(Close(old), 0);
+    Delete(old);
+
+    EXPECT_EQ(Close(handle), 0);
+    Delete(handle);
+    ISFFile file = ParseISF(ReadFileBytes(path));
+    ASSERT_EQ(file.error, "");
+    EXPECT_EQ(file.items.size(), 1u) << "only the tool-version item";
+    EXPECT_EQ(access(dir.File("other.isf").c_str(), F_OK), -1);
+}
+
+// A write in progress on another thread holds the store while the store is
+// deleted; the file is still finished before the delete returns.
+TEST_F(Entry, DeleteFinishesTheFileBeforeItReturns)
+{
+    TempDir dir;
+    std::string path = dir.File("deleted.isf");
+    jlong handle = NewStore();
+    ASSERT_EQ(Open(handle, path), 0);
+    ASSERT_EQ(Write(handle, jni.NewArray(WithType(3, kLogPacket))), 0);
+
+    std::promise<void> measuring;
+    std::promise<void> deleted;
+    std::shared_future<void> deletedDone = deleted.get_future().share();
+    jni.onLength = [&] {
+        measuring.set_value();
+        deletedDone.wait();
+    };
+    jbyteArray late = jni.NewArray(WithType(3, Hex("01 02")));
+    jint lateResult = -1;
+    std::thread writer([&] { lateResult = Write(handle, late); });
+    measuring.get_future().wait();
+
+    Delete(handle);
+    ISFFile file = ParseISF(ReadFileBytes(path));
+    deleted.set_value();
+    writer.join();
+    jni.onLength = nullptr;
+
+    ASSERT_EQ(file.error, "");
+    EXPECT_EQ(file.items.size(), 2u);
+    EXPECT_EQ(lateResult, 0) << "an item for a closed store is dropped";
+    EXPECT_EQ(ReadFileBytes(path), file.raw) << "nothing written after the delete";
+}
+
+// Arrays longer than a header and the largest item are refused before any
+// byte is copied; GetVerInfo copies its time stamp only.
+TEST_F(Entry, ArraysAreMeasuredBeforeTheyAreCopied)
+{
+    TempDir dir;
+    std::string path = dir.File("long.isf");
+    jlong handle = NewStore();
+    ASSERT_EQ(Open(handle, path), 0);
+    const Bytes largest(kMaxItemLength, 0x01);
+    const Bytes tooLong(kMaxItemLength + 1, 0x01);
+    log.Clear();
+
+    EXPECT_EQ(Write(handle, jni.NewArray(WithType(3, tooLong))), 22);
+    EXPECT_EQ(WriteTS(handle, jni.NewArray(WithTime(kFiletime2026, 3, tooLong))), 22);
+    EXPECT_EQ(Encode(jni.NewArray(WithType(3, tooLong))), nullptr);
+    EXPECT_EQ(jni.copied.load(), 0u);
+    EXPECT_EQ(jni.obtained.load(), 1) << "only the path";
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"jni/ISFStore:478: invalid item written\n",
+                                                      "jni/ISFStore:478: invalid item written\n"}));
+
+    EXPECT_NE(VerInfo(jni.NewArray(Bytes(100000, 0x11))), nullptr);
+    EXPECT_EQ(jni.copied.load(), 8u);
+
+    EXPECT_EQ(Write(handle, jni.NewArray(WithType(3, largest))), 0);
+    EXPECT_EQ(WriteTS(handle, jni.NewArray(WithTime(kFiletime2026, 3, largest))), 0);
+    EXPECT_EQ(jni.copied.load(), 8u + 4 + kMaxItemLength + 12 + kMaxItemLength);
+    EXPECT_EQ(Close(handle), 0);
+    Delete(handle);
+    ISFFile file = ParseISF(ReadFileBytes(path));
+    ASSERT_EQ(file.error, "");
+    ASSERT_EQ(file.items.size(), 3u);
+    EXPECT_EQ(file.items[1].bytes, largest);
+    EXPECT_EQ(file.items[2].bytes, largest);
 }
 
 TEST_F(Entry, NullOrUnobtainableStrings)

@@ -344,11 +344,11 @@ TEST_F(ItemKinds, DebugBufferItemResponseGivesItsEmbeddedItem)
     ASSERT_EQ(Put(4, response), 0u);                                    // 7: sent to the target
     ASSERT_EQ(Put(3, Hex("4B 25 07 00 00 00 00 00 02 00 00 00 00 10 00")), 0u); // 8: other command
     ASSERT_EQ(Put(3, wrappedHealth), 0u);                               // 9, 10
-    ASSERT_EQ(Put(3, nested), 0u);                                      // 11, 12, 13
+    ASSERT_EQ(Put(3, nested), 0u);                                      // 11, 12: one level only
 
     std::vector<ISFItem> items = Items();
-    ASSERT_EQ(items.size(), 14u) << "the unwrapped health response is not held";
-    const std::pair<size_t, const Bytes*> embedded[] = {{2, &log}, {4, &log}, {10, &health}, {13, &log}};
+    ASSERT_EQ(items.size(), 13u) << "the unwrapped health response is not held";
+    const std::pair<size_t, const Bytes*> embedded[] = {{2, &log}, {4, &log}, {10, &health}, {12, &response}};
     for (const auto& [index, bytes] : embedded) {
         SCOPED_TRACE(index);
         EXPECT_EQ(items[index].bytes, *bytes);
@@ -357,10 +357,43 @@ TEST_F(ItemKinds, DebugBufferItemResponseGivesItsEmbeddedItem)
     EXPECT_EQ(items[2].kind, 8);
     EXPECT_EQ(items[2].aux, 6u);
     EXPECT_EQ(items[10].kind, 9);
-    EXPECT_EQ(items[12].bytes, response);
     for (size_t i : {1, 3, 5, 6, 8, 9, 11, 12})
         EXPECT_EQ(items[i].kind, 9) << i;
     EXPECT_EQ(items[7].kind, 10);
+}
+
+// A get-item response nested in others is unwrapped one level: the item
+// inside the outermost is stored as it is, whatever it holds. The deepest
+// nest that fits an item (1278 levels around a log packet) gives two items,
+// not 1279 items of 10 MB, and no recursion.
+TEST_F(ItemKinds, NestedDebugBufferResponsesAreUnwrappedOneLevel)
+{
+    const Bytes log = LogPacket(0x1004);
+    const Bytes header = Hex("4B 25 08 00 00 00 00 00 02 00 00 00 00");
+    auto wrap = [&header](const Bytes& inner) {
+        Bytes b = header;
+        b.insert(b.end(), inner.begin(), inner.end());
+        return b;
+    };
+    // Responses nested one, two and three deep around the log packet.
+    const Bytes one = wrap(log);
+    const Bytes two = wrap(one);
+    const Bytes three = wrap(two);
+    Bytes deepest = log;
+    while (deepest.size() + header.size() <= kMaxItemLength)
+        deepest = wrap(deepest);
+    ASSERT_EQ(deepest.size(), 16630u);
+
+    ASSERT_EQ(Put(3, three), 0u);
+    ASSERT_EQ(Put(3, deepest), 0u);
+    std::vector<ISFItem> items = Items();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].bytes, three);
+    EXPECT_EQ(items[1].bytes, two);
+    EXPECT_EQ(items[2].bytes, deepest);
+    EXPECT_EQ(items[3].bytes, Bytes(deepest.begin() + 13, deepest.end()));
+    for (const ISFItem& item : items)
+        EXPECT_EQ(item.kind, 9);
 }
 
 namespace {

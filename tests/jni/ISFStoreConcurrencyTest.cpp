@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -49,8 +50,9 @@ size_t OpenDescriptors()
 }
 
 // Checks every item of a file written by the writers above; per thread the
-// sequence numbers must rise. Returns the number of thread items.
-size_t CheckThreadItems(const ISFFile& file, u32 threads, bool complete, u32 perThread)
+// sequence numbers must rise, and no item may be in `seen` already (it
+// collects the items of all files). Returns the number of thread items.
+size_t CheckThreadItems(const ISFFile& file, u32 threads, bool complete, u32 perThread, std::set<u64>& seen)
 {
     std::vector<s64> last(threads, -1);
     size_t count = 0;
@@ -68,6 +70,7 @@ size_t CheckThreadItems(const ISFFile& file, u32 threads, bool complete, u32 per
         u32 t = b[1];
         u32 seq = b[2] | (b[3] << 8) | (b[4] << 16) | (static_cast<u32>(b[5]) << 24);
         EXPECT_EQ(b, ThreadItem(t, seq)) << "item " << i;
+        EXPECT_TRUE(seen.insert((static_cast<u64>(t) << 32) | seq).second) << "item " << i << " stored twice";
         if (complete) {
             EXPECT_EQ(static_cast<s64>(seq), last[t] + 1) << "item " << i;
         } else {
@@ -109,7 +112,8 @@ TEST(ISFStoreConcurrency, ManyWritersOneFile)
     ASSERT_EQ(file.error, "");
     EXPECT_EQ(file.count, 1 + kThreads * kItems);
     EXPECT_EQ(file.blocks.size(), 3u);
-    EXPECT_EQ(CheckThreadItems(file, kThreads, true, kItems), kThreads * kItems);
+    std::set<u64> seen;
+    EXPECT_EQ(CheckThreadItems(file, kThreads, true, kItems, seen), kThreads * kItems);
 }
 
 TEST(ISFStoreConcurrency, OpeningAndClosingWhileOthersWrite)
@@ -128,9 +132,13 @@ TEST(ISFStoreConcurrency, OpeningAndClosingWhileOthersWrite)
         cISFStore store;
         std::atomic<u32> failures{0};
         std::atomic<u32> writersDone{0};
+        std::atomic<bool> opened{false};
         std::vector<std::thread> threads;
+        // Writers begin once a file is open, so the files get some of their items.
         for (u32 t = 0; t < kWriters; ++t)
             threads.emplace_back([&, t] {
+                while (!opened)
+                    std::this_thread::yield();
                 for (u32 seq = 0; seq < kItems; ++seq) {
                     Bytes item = seq % 200 == 0 ? Health(t, seq) : ThreadItem(t, seq);
                     if (Write(store, 3, item, GetCurrentFiletime()) != 0)
@@ -150,6 +158,7 @@ TEST(ISFStoreConcurrency, OpeningAndClosingWhileOthersWrite)
                     }
                     if (store.OpenNewFileStore(path) != 0)
                         ++failures;
+                    opened = true;
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                     if (c % 3 == 2 && store.CloseFileStore() != 0)
                         ++failures;
@@ -162,14 +171,18 @@ TEST(ISFStoreConcurrency, OpeningAndClosingWhileOthersWrite)
     }
     EXPECT_EQ(OpenDescriptors(), descriptors) << "a file was left open";
 
+    // Items written while no file was open are dropped; every other one is in
+    // exactly one file.
     size_t items = 0;
+    std::set<u64> seen;
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         ISFFile file = ReadISF(path);
         ASSERT_EQ(file.error, "");
         ASSERT_FALSE(file.items.empty());
         EXPECT_EQ(file.items[0].kind, 5) << "the tool-version item comes first";
-        items += CheckThreadItems(file, kWriters, false, kItems);
+        items += CheckThreadItems(file, kWriters, false, kItems, seen);
     }
-    EXPECT_LE(items, kWriters * kItems);
+    EXPECT_GT(items, 0u);
+    EXPECT_EQ(seen.size(), items);
 }

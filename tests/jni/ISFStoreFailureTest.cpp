@@ -3,6 +3,7 @@
 // there), after which more items must succeed and the file read back whole.
 #include "jni/ISFStore.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -55,27 +57,47 @@ Bytes Item(u32 number)
     return Numbered(number, 200 + number % 50);
 }
 
+// How often the store said it could not finish the file at path.
+long FinishFailures(const LogCapture& log, const std::string& path)
+{
+    std::vector<std::string> texts = log.Texts();
+    return std::count(texts.begin(), texts.end(), "jni/ISFStore:905: Unable to finish file store " + path + "\n");
+}
+
 } // namespace
 
-TEST(ISFStoreFailure, FullDevice)
+// Only a regular file becomes a store. A FIFO is refused without blocking
+// (a blocked open would hold the store's lock and stall every writer), and
+// a refused path leaves the open file as it was.
+TEST(ISFStoreFailure, PathsThatAreNotRegularFilesAreRefused)
 {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no writable /dev/full";
-    LogCapture log;
-    cISFStore store;
-    EXPECT_EQ(store.OpenNewFileStore("/dev/full"), 9u) << "the magic cannot be written";
-    EXPECT_EQ(log.Texts().back(), "jni/ISFStore.h:209: Unable to write tool ver 9\n");
-    EXPECT_EQ(Write(store, 3, Item(1), GetCurrentFiletime()), 9u) << "the file is open and cannot be written";
-    EXPECT_EQ(store.CloseFileStore(), 9u);
-
     TempDir dir;
-    ASSERT_EQ(store.OpenNewFileStore(dir.File("after.isf")), 0u);
-    ASSERT_EQ(Write(store, 3, Item(2), GetCurrentFiletime()), 0u);
+    std::string kept = dir.File("kept.isf");
+    std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    cISFStore store;
+    ASSERT_EQ(store.OpenNewFileStore(kept), 0u);
+
+    // With a reader the FIFO opens at once, and is refused by its type;
+    // without one, opening would wait for a reader.
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(store.OpenNewFileStore(fifo), 9u) << "a FIFO with a reader";
+    char byte = 0;
+    EXPECT_EQ(read(reader, &byte, 1), 0) << "nothing was written into it";
+    close(reader);
+    ASSERT_EQ(store.OpenNewFileStore(fifo), 9u) << "a FIFO without a reader";
+    EXPECT_EQ(store.OpenNewFileStore(dir.Path()), 9u) << "a directory";
+    if (access("/dev/full", W_OK) == 0) {
+        EXPECT_EQ(store.OpenNewFileStore("/dev/full"), 9u) << "a device";
+    }
+
+    ASSERT_EQ(Write(store, 3, Item(1), GetCurrentFiletime()), 0u);
     ASSERT_EQ(store.CloseFileStore(), 0u);
-    ISFFile file = ReadISF(dir.File("after.isf"));
+    ISFFile file = ReadISF(kept);
     ASSERT_EQ(file.error, "");
     ASSERT_EQ(file.items.size(), 2u);
-    EXPECT_EQ(file.items[1].bytes, Item(2));
+    EXPECT_EQ(file.items[1].bytes, Item(1));
 }
 
 // A magic that cannot be written at open is written before the next item
@@ -233,6 +255,7 @@ TEST(ISFStoreFailure, CloseReportsWhatItCouldNotWrite)
     for (Case c : {Case{true, 0}, Case{false, 0}, Case{false, 20}}) {
         std::string path = dir.File("close" + std::to_string(c.held) + std::to_string(c.room) + ".isf");
         int status = RunInChild([&] {
+            LogCapture log;
             cISFStore store;
             if (store.OpenNewFileStore(path) != 0)
                 return 1;
@@ -242,6 +265,8 @@ TEST(ISFStoreFailure, CloseReportsWhatItCouldNotWrite)
                 return 3;
             if (store.CloseFileStore() != 9)
                 return 4;
+            if (FinishFailures(log, path) != 1)
+                return 8;
             if (!LimitFileSize(0))
                 return 5;
             // The store is closed now and opens the next file as usual.
@@ -255,4 +280,33 @@ TEST(ISFStoreFailure, CloseReportsWhatItCouldNotWrite)
         EXPECT_NE(ReadISF(path).error, "") << "no trailer";
         EXPECT_EQ(ReadISF(path + ".next").error, "");
     }
+}
+
+// Opening the next file finishes the one open now; when that fails, the
+// open goes ahead and a line names the file that was left unfinished.
+TEST(ISFStoreFailure, FailedFinishOnReopenIsLogged)
+{
+    TempDir dir;
+    std::string first = dir.File("first.isf");
+    std::string second = dir.File("second.isf");
+    int status = RunInChild([&] {
+        LogCapture log;
+        cISFStore store;
+        if (store.OpenNewFileStore(first) != 0 || Write(store, 3, Item(1), GetCurrentFiletime()) != 0)
+            return 1;
+        // No room for the first file's block table; the second, shorter
+        // when opened, still fits.
+        if (!LimitFileSize(FileSize(first)))
+            return 2;
+        if (store.OpenNewFileStore(second) != 0)
+            return 3;
+        if (FinishFailures(log, first) != 1)
+            return 4;
+        if (!LimitFileSize(0))
+            return 5;
+        return store.CloseFileStore() == 0 && FinishFailures(log, second) == 0 ? 0 : 6;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(ReadISF(first).error, "") << "no trailer";
+    EXPECT_EQ(ReadISF(second).error, "");
 }

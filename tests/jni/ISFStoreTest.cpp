@@ -247,15 +247,40 @@ TEST(ISFStore, InvalidItemsAreRefused)
 
 TEST(ISFStore, AcceptedProtocolTypes)
 {
-    cISFStore store; // closed: accepted items give 0, refused ones 22
+    // The edges of the accepted ranges 0-10, 30-38, 60-141 and 508-514, and
+    // the stored kind of a plain command (01) under each accepted type.
+    struct Case
+    {
+        u32 type;
+        u32 result;
+        int kind; // -1: nothing stored
+    };
+    const Case cases[] = {
+        {0, 0, 1},    {3, 0, 1},    {4, 0, 2},     {10, 0, 1},  {11, 22, -1},  {29, 22, -1},
+        {30, 0, 1},   {38, 0, 1},   {39, 22, -1},  {59, 22, -1}, {60, 0, 1},   {141, 0, 1},
+        {142, 22, -1}, {507, 22, -1}, {508, 0, 1}, {513, 0, 1}, {514, 0, 7},   {515, 22, -1},
+        {0xFFFFFFFF, 22, -1},
+    };
+    TempDir dir;
+    cISFStore store;
+    ASSERT_EQ(store.OpenNewFileStore(dir.File("types.isf")), 0u);
     LogCapture quiet;
     const u8 byte = 0x01;
-    for (u32 type = 0; type < 600; ++type) {
-        bool accepted = type <= 10 || (type >= 30 && type <= 38) || (type >= 60 && type <= 141) ||
-                        (type >= 508 && type <= 514);
-        EXPECT_EQ(store.WriteItem(static_cast<eProtocolType>(type), 1, &byte, AtMs(1)), accepted ? 0u : 22u) << type;
+    std::vector<int> stored;
+    for (const Case& c : cases) {
+        EXPECT_EQ(store.WriteItem(static_cast<eProtocolType>(c.type), 1, &byte, AtMs(1)), c.result) << c.type;
+        if (c.kind >= 0)
+            stored.push_back(c.kind);
     }
-    EXPECT_EQ(store.WriteItem(static_cast<eProtocolType>(0xFFFFFFFF), 1, &byte, AtMs(1)), 22u);
+    ASSERT_EQ(store.CloseFileStore(), 0u);
+
+    ISFFile file = ReadISF(dir.File("types.isf"));
+    ASSERT_EQ(file.error, "");
+    ASSERT_EQ(file.items.size(), 1 + stored.size()); // the tool-version item first
+    for (size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(file.items[1 + i].kind, stored[i]) << i;
+        EXPECT_EQ(ToHex(file.items[1 + i].bytes), "01") << i;
+    }
 }
 
 TEST(ISFStore, ReopeningFinishesTheOldFileFirst)

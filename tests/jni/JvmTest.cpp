@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "Shared/HDLC.h"
 #include "Support/Command.h"
 #include "Support/ISFReader.h"
+#include "Support/RealTool.h"
 #include "Support/TempDir.h"
 #include "jni/ISFStore.h"
 
@@ -37,8 +37,9 @@ class Jvm : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (std::string(MISTREL_JAVA).empty())
-            GTEST_SKIP() << "no JVM in this configuration";
+        if (!MISTREL_JVM_WANTED)
+            GTEST_SKIP() << "no JVM tests in this configuration";
+        REQUIRE_TOOL(IsExecutable(MISTREL_JAVA), "a JDK (java and javac)");
     }
 
     // -Xcheck:jni reports misuse of the interface as warnings or fatal errors.
@@ -104,9 +105,8 @@ TEST_F(Jvm, HDLCEncode)
     CommandResult run = RunDriver("hdlc");
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectCleanJni(run);
-    sSharedBuffer payload(Hex("7E").data(), 1, 3);
-    std::unique_ptr<sSharedBuffer> frame(HDLCEncode(&payload, false));
-    EXPECT_EQ(Printed(run.output, "hdlc"), ToHex(BytesOf(frame.get())));
+    // The payload 7E escaped, its FCS-16 (6A81, low byte first), the closing flag.
+    EXPECT_EQ(Printed(run.output, "hdlc"), "7D 5E 81 6A 7E");
     EXPECT_NE(run.output.find("hdlc ok"), std::string::npos);
 }
 

@@ -26,6 +26,20 @@ u32 Le32(const Bytes& b, size_t at)
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<u32>(b[at + 3]) << 24);
 }
 
+u64 Ms(const struct timeval& t)
+{
+    return static_cast<u64>(t.tv_sec) * 1000 + static_cast<u64>(t.tv_usec) / 1000;
+}
+
+// The item built between the two clock readings, with the seconds (offset 85)
+// and milliseconds (offset 93) fields making a time between them.
+void ExpectClockBetween(const Bytes& b, const struct timeval& before, const struct timeval& after)
+{
+    u64 made = static_cast<u64>(Le32(b, 85)) * 1000 + (b[93] | (b[94] << 8));
+    EXPECT_GE(made, Ms(before));
+    EXPECT_LE(made, Ms(after));
+}
+
 } // namespace
 
 TEST(FiletimeToCDMA, UnitsAndFraction)
@@ -64,12 +78,9 @@ TEST(ToolVersion, ItemForStampZeroMatchesTheLayout)
     memcpy(&expected[27], "VLX-Tallomar", 12);
     memcpy(&expected[67], "Feb 13 2018", 11);
     // The clock fields: seconds, minutes west, daylight-saving type, ms.
-    u32 seconds = Le32(b, 85);
-    EXPECT_GE(seconds, static_cast<u32>(before.tv_sec));
-    EXPECT_LE(seconds, static_cast<u32>(after.tv_sec));
+    ExpectClockBetween(b, before, after);
     EXPECT_EQ(b[89] | (b[90] << 8), static_cast<u16>(zone.tz_minuteswest));
     EXPECT_EQ(b[91] | (b[92] << 8), static_cast<u16>(zone.tz_dsttime));
-    EXPECT_LT(b[93] | (b[94] << 8), 1000);
     for (size_t i = 85; i < 95; ++i)
         expected[i] = b[i];
     EXPECT_EQ(ToHex(b), ToHex(expected));
@@ -85,9 +96,12 @@ TEST(ToolVersion, ItemForStampZeroMatchesTheLayout)
 TEST(ToolVersion, CarriesTheGivenStampNotTheClock)
 {
     LogCapture quiet;
+    struct timeval before, after;
+    gettimeofday(&before, nullptr);
     std::unique_ptr<sSharedBuffer> item(cISFStore::GenerateToolVersion(0x0123456789ABCDEFULL));
+    gettimeofday(&after, nullptr);
     Bytes b = BytesOf(item.get());
     ASSERT_EQ(b.size(), 165u);
     EXPECT_EQ(ToHex(Bytes(b.begin() + 8, b.begin() + 16)), "EF CD AB 89 67 45 23 01");
-    EXPECT_NE(Le32(b, 85), 0x89ABCDEFu);
+    ExpectClockBetween(b, before, after);
 }

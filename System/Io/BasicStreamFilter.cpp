@@ -1,0 +1,21 @@
+#include "System/Io/BasicStreamFilter.h"
+
+#include "Lang/NullPointerException.h"
+#include "Lang/Throw.h"
+
+namespace System::Io::Private {
+
+namespace {
+
+constexpr int kNoInnerStreamLine = 43;
+
+} // namespace
+
+void throwNoInnerStream()
+{
+    // The text names an output stream for every inner stream.
+    LANG_THROW_IN("System/Io/BasicStreamFilter", kNoInnerStreamLine, "BasicStreamFilter",
+                  Lang::NullPointerException(Lang::String("Output stream pointer is NULL")));
+}
+
+} // namespace System::Io::Private
