@@ -15,8 +15,7 @@ std::string const kLongerText(2000, 'm');
 
 // A log line of the capture road, a log location, a hexadecimal code,
 // floating conversions (fixed, large fixed, a GPS field, exponents, general)
-// and strings
-// of 200 and 2000 characters.
+// and strings of 200 and 2000 characters.
 #define MISTREL_FORMAT_CASE(Name, ...)                                     \
     void BM_Format_##Name(benchmark::State& state)                         \
     {                                                                      \
