@@ -1,8 +1,12 @@
 // HDLC encode and decode throughput for items of 64 B, 512 B and 8 KiB,
 // beside a plain reference of the same frames written here: a slicing-by-8
-// FCS, a scan for the two special bytes and copies of the runs between them.
+// FCS, a scan for the two special bytes (SSE2 compares; memchr for the
+// decoder's single bytes) and copies of the runs between them.
 // The reference's frames must equal the library's byte for byte.
 #include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <memory>
 #include <random>
@@ -93,13 +97,31 @@ bool IsSpecial(u8 b)
     return b == kFlag || b == kEscape;
 }
 
+// The first flag or escape byte in [p, end), or end: sixteen bytes at a
+// time with SSE2 compares, the rest byte by byte.
+const u8* FindSpecial(const u8* p, const u8* end)
+{
+#ifdef __SSE2__
+    __m128i const flags = _mm_set1_epi8(static_cast<char>(kFlag));
+    __m128i const escapes = _mm_set1_epi8(static_cast<char>(kEscape));
+    for (; end - p >= 16; p += 16) {
+        __m128i const bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        int const mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, flags), _mm_cmpeq_epi8(bytes, escapes)));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    while (p != end && !IsSpecial(*p))
+        ++p;
+    return p;
+}
+
 // Copies the runs between special bytes and escapes each special byte.
 u8* Stuff(u8* out, const u8* p, const u8* end)
 {
     while (p != end) {
         const u8* run = p;
-        while (p != end && !IsSpecial(*p))
-            ++p;
+        p = FindSpecial(p, end);
         std::memcpy(out, run, static_cast<size_t>(p - run));
         out += p - run;
         if (p == end)
@@ -134,14 +156,17 @@ Frame ReferenceDecode(const u8* s, size_t m)
 {
     const u8* end = s + m;
     const u8* flag = s + 3;
-    while (flag != end && (*flag != kFlag || flag[-1] == kEscape))
+    while ((flag = static_cast<const u8*>(std::memchr(flag, kFlag, static_cast<size_t>(end - flag)))) != nullptr &&
+           flag[-1] == kEscape)
         ++flag;
+    if (flag == nullptr)
+        flag = end;
     Frame payload{std::unique_ptr<u8[]>(new u8[m]), 0};
     u8* out = payload.bytes.get();
     for (const u8* p = s; p != flag;) {
         const u8* run = p;
-        while (p != flag && *p != kEscape)
-            ++p;
+        const void* escape = std::memchr(p, kEscape, static_cast<size_t>(flag - p));
+        p = escape != nullptr ? static_cast<const u8*>(escape) : flag;
         std::memcpy(out, run, static_cast<size_t>(p - run));
         out += p - run;
         if (p == flag)
