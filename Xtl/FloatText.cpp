@@ -19,33 +19,41 @@ constexpr int kDefaultDigits = 6;
 // holds about 16 significant decimal digits.
 constexpr int kComputedIntegerDigits = 17;
 constexpr unsigned long long kExponentDigits = 3;
-// 10^308 is the largest power of ten below the largest double.
-constexpr int kLargestPowerOfTen = 308;
 constexpr int kFractionBits = 52;
 constexpr int kExponentBias = 1023;
 constexpr int kHexFractionDigits = 13;
 // 10^22 is the largest power of ten a double holds exactly.
 constexpr int kExactPowersOfTen = 22;
-// Rounded values are kept as integers below 2^63; every 19-digit power of
-// ten that the e form compares with still fits an unsigned 64-bit integer.
+// Rounded values are kept as integers below 2^63 when the scale is exact.
 constexpr double kRoundedIntegers = 9223372036854775808.0;
-// Integer parts print from an exact integer of up to 309 digits, built in
-// limbs of nine decimal digits; a limb (below 2^30) shifted by at most 32
-// bits at a time stays below 2^62.
-constexpr std::size_t kMaxIntegerDigits = 310;
+// Below 2^53 a double product that ends in .5 is that half exactly; no
+// integer part of 17 digits is below it.
+constexpr double kHalvesExact = 9007199254740992.0;
+constexpr long long kHalvesDigits = 16;
+// The fraction digits of a first look whether a product is near a half.
+constexpr long long kLeadingFractionDigits = 18;
+constexpr double kLeadingFractionScale = 1e18;
+// The exact decimal expansion of a double: its 53-bit significand times a
+// power of two, or times a power of five over a power of ten, in limbs of
+// nine decimal digits. The longest is 2^53 * 5^1074 (767 digits, 86 limbs);
+// integers reach 309 digits.
+constexpr std::size_t kMaxExactDigits = 770;
+constexpr std::size_t kMaxLimbs = kMaxExactDigits / 9 + 2;
 constexpr std::uint64_t kLimbBase = 1000000000;
+constexpr int kLimbDigits = 9;
+// A limb (below 2^30) shifted by at most 32 bits stays below 2^62, and
+// times 5^13 below 2^61.
 constexpr int kLimbShift = 32;
+constexpr int kFivesPerStep = 13;
+constexpr std::uint64_t kFiveToTheStep = 1220703125; // 5^13
 constexpr int kSignificandBits = 53;
-// Below 2^52 a double and the double half above it are both exact.
-constexpr double kHalfExactIntegers = 4503599627370496.0;
+// The significant digits taken for an e mantissa whose power of ten is not
+// exact, and 10^(those digits - 1).
+constexpr std::size_t kMantissaDigits = 19;
+constexpr double kMantissaScale = 1e18;
 
-std::uint64_t powerOfTen(int n)
-{
-    std::uint64_t p = 1;
-    while (n-- > 0)
-        p *= 10;
-    return p;
-}
+// Rounding places beyond any text that can be built; keeps sums in range.
+constexpr long long kMaxPlaces = 1LL << 62;
 
 // Digits before the point for v >= 1; 0 or negative below 1 (D(0.05) = -1).
 int digitMeasure(double v)
@@ -73,22 +81,25 @@ bool looksDecimal(double v)
     return low != 0 && low != 0xF;
 }
 
-// floor(v * scale + 0.5), scale being 10^decimals. Up to 10^22 the scale is
-// exact and the exact product is split into its double and the error of that
-// double (fma), so a product that lands on or next to a half is decided by
-// what it really is. False when the result would not fit below 2^63 (2^52
-// for larger scales).
-bool roundHalfUp(double v, double scale, int decimals, std::uint64_t& rounded)
+// Whether the double product of the rounding step is exactly k + 0.5. Such
+// a product rounds up, whatever the exact product is: it is how a decimal
+// tie written in the source shows, also where the value's low bits skipped
+// the nudge.
+bool productIsHalf(double product)
+{
+    if (!(product < kHalvesExact))
+        return false;
+    return product - std::floor(product) == 0.5;
+}
+
+// floor(v * scale + 0.5) for an exact scale (10^0 to 10^22), decided on the
+// exact product: it is split into its double and the error of that double
+// (fma), so a product that lands next to a half is decided by what it really
+// is; one that lands on the half (halfUp) rounds up. False when the result
+// would not fit below 2^63.
+bool roundAtExactScale(double v, double scale, bool halfUp, std::uint64_t& rounded)
 {
     double product = v * scale;
-    if (decimals > kExactPowersOfTen) {
-        // The scale itself is rounded: the double product is all there is.
-        // Below 2^52 adding the half is still exact.
-        if (!(product < kHalfExactIntegers))
-            return false;
-        rounded = static_cast<std::uint64_t>(std::floor(product + 0.5));
-        return true;
-    }
     if (!(product < kRoundedIntegers))
         return false;
     double error = std::fma(v, scale, -product);
@@ -97,7 +108,7 @@ bool roundHalfUp(double v, double scale, int decimals, std::uint64_t& rounded)
     std::uint64_t n = static_cast<std::uint64_t>(whole);
     if (part != 0) {
         // Below 2^52 the error is under half a unit: one half is crossed at most once.
-        if ((part - 0.5) + error >= 0)
+        if (halfUp || (part - 0.5) + error >= 0)
             ++n;
     } else {
         // The product is an integer; above 2^53 its error may exceed one.
@@ -112,58 +123,293 @@ bool roundHalfUp(double v, double scale, int decimals, std::uint64_t& rounded)
     return true;
 }
 
-// The decimal digits, most significant first, of an integer-valued double
-// of at least 1: its 53-bit significand times a power of two, worked out in
-// base-10^9 limbs. Returns the number of digits.
-std::size_t integerDigits(double whole, char* out)
+// A non-negative integer in limbs of nine decimal digits, least significant
+// first, as large as the exact expansion of a double needs.
+class Limbs
 {
-    int exponent = 0;
-    double significand = std::frexp(whole, &exponent); // whole = significand * 2^exponent
-    std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(significand, kSignificandBits));
-    int shift = exponent - kSignificandBits;
-    // An integer-valued double has no set bits below its units.
-    for (; shift < 0; ++shift)
-        m >>= 1;
+public:
+    explicit Limbs(std::uint64_t value)
+    {
+        for (; value != 0; value /= kLimbBase)
+            mLimbs[mCount++] = static_cast<std::uint32_t>(value % kLimbBase);
+    }
 
-    std::uint32_t limbs[kMaxIntegerDigits / 9 + 2];
-    std::size_t count = 0;
-    for (; m != 0; m /= kLimbBase)
-        limbs[count++] = static_cast<std::uint32_t>(m % kLimbBase);
-    while (shift > 0) {
-        int step = shift < kLimbShift ? shift : kLimbShift;
+    // Times 2^bits.
+    void shiftLeft(int bits)
+    {
+        while (bits > 0) {
+            int step = bits < kLimbShift ? bits : kLimbShift;
+            multiply(std::uint64_t(1) << step);
+            bits -= step;
+        }
+    }
+
+    // Times 5^times.
+    void multiplyByFive(int times)
+    {
+        for (; times >= kFivesPerStep; times -= kFivesPerStep)
+            multiply(kFiveToTheStep);
+        std::uint64_t rest = 1;
+        for (; times > 0; --times)
+            rest *= 5;
+        multiply(rest);
+    }
+
+    // The decimal digits, most significant first, without leading zeros.
+    std::size_t digits(char* out) const
+    {
+        std::size_t n = 0;
+        char cell[kLimbDigits];
+        for (std::size_t i = mCount; i > 0; --i) {
+            std::uint32_t limb = mLimbs[i - 1];
+            for (int k = kLimbDigits - 1; k >= 0; --k, limb /= 10)
+                cell[k] = static_cast<char>('0' + limb % 10);
+            std::size_t from = 0;
+            if (i == mCount)
+                while (from + 1 < kLimbDigits && cell[from] == '0')
+                    ++from;
+            for (std::size_t k = from; k < kLimbDigits; ++k)
+                out[n++] = cell[k];
+        }
+        return n;
+    }
+
+private:
+    // Times a factor of at most 2^32 (5^13 is below it).
+    void multiply(std::uint64_t factor)
+    {
         std::uint64_t carry = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint64_t value = (static_cast<std::uint64_t>(limbs[i]) << step) + carry;
-            limbs[i] = static_cast<std::uint32_t>(value % kLimbBase);
+        for (std::size_t i = 0; i < mCount; ++i) {
+            std::uint64_t value = mLimbs[i] * factor + carry;
+            mLimbs[i] = static_cast<std::uint32_t>(value % kLimbBase);
             carry = value / kLimbBase;
         }
         for (; carry != 0; carry /= kLimbBase)
-            limbs[count++] = static_cast<std::uint32_t>(carry % kLimbBase);
-        shift -= step;
+            mLimbs[mCount++] = static_cast<std::uint32_t>(carry % kLimbBase);
     }
 
-    std::size_t n = 0;
-    char cell[9];
-    for (std::size_t i = count; i > 0; --i) {
-        std::uint32_t limb = limbs[i - 1];
-        for (int k = 8; k >= 0; --k, limb /= 10)
-            cell[k] = static_cast<char>('0' + limb % 10);
-        std::size_t from = 0;
-        if (i == count)
-            while (from < 8 && cell[from] == '0')
-                ++from;
-        for (std::size_t k = from; k < 9; ++k)
-            out[n++] = cell[k];
-    }
-    return n;
+    std::uint32_t mLimbs[kMaxLimbs];
+    std::size_t mCount = 0;
+};
+
+// The exact decimal value of a finite double: digits[0..count), most
+// significant first, without leading or trailing zeros, worth
+// 0.d1 d2 ... x 10^point (point digits stand before the decimal point).
+// Zero has no digits.
+struct ExactDecimal
+{
+    char digits[kMaxExactDigits];
+    std::size_t count = 0;
+    long long point = 0;
+};
+
+// w = m * 2^shift with an integer m of at most 53 bits; a negative shift is
+// m * 5^-shift / 10^-shift, so every double has a finite expansion.
+void expandExactly(double w, ExactDecimal& out)
+{
+    out.count = 0;
+    out.point = 0;
+    if (w == 0)
+        return;
+    int exponent = 0;
+    double significand = std::frexp(w, &exponent); // w = significand * 2^exponent
+    std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(significand, kSignificandBits));
+    int shift = exponent - kSignificandBits;
+    for (; (m & 1) == 0; m >>= 1)
+        ++shift;
+    Limbs value(m);
+    if (shift >= 0)
+        value.shiftLeft(shift);
+    else
+        value.multiplyByFive(-shift);
+    out.count = value.digits(out.digits);
+    out.point = static_cast<long long>(out.count) + (shift < 0 ? shift : 0);
+    while (out.count > 0 && out.digits[out.count - 1] == '0')
+        --out.count;
 }
 
-// The number of decimals v is rounded at: F, but never so many that 10^F or
-// v * 10^F leaves the range of a double (D is the digit measure of v).
-int roundingDigits(unsigned long long fractionDigits, int digits)
+// a += b, exactly.
+void addExactly(ExactDecimal& a, ExactDecimal const& b)
 {
-    unsigned long long limit = static_cast<unsigned long long>(kLargestPowerOfTen - (digits > 0 ? digits : 0));
-    return static_cast<int>(fractionDigits < limit ? fractionDigits : limit);
+    if (b.count == 0)
+        return;
+    if (a.count == 0) {
+        a = b;
+        return;
+    }
+    // Places 10^q for q from bottom to top - 1; one more on top for a carry.
+    long long const top = (a.point > b.point ? a.point : b.point) + 1;
+    long long const aBottom = a.point - static_cast<long long>(a.count);
+    long long const bBottom = b.point - static_cast<long long>(b.count);
+    long long const bottom = aBottom < bBottom ? aBottom : bBottom;
+    if (top - bottom > static_cast<long long>(kMaxExactDigits))
+        return; // cannot happen for a value and a unit of its mantissa
+    char sum[kMaxExactDigits];
+    std::size_t const length = static_cast<std::size_t>(top - bottom);
+    int carry = 0;
+    for (long long q = bottom; q < top; ++q) {
+        long long i = a.point - 1 - q;
+        long long k = b.point - 1 - q;
+        int digit = carry;
+        if (i >= 0 && i < static_cast<long long>(a.count))
+            digit += a.digits[i] - '0';
+        if (k >= 0 && k < static_cast<long long>(b.count))
+            digit += b.digits[k] - '0';
+        carry = digit / 10;
+        sum[top - 1 - q] = static_cast<char>('0' + digit % 10);
+    }
+    std::size_t first = 0;
+    while (first < length && sum[first] == '0')
+        ++first;
+    std::size_t end = length;
+    while (end > first && sum[end - 1] == '0')
+        --end;
+    a.count = end - first;
+    for (std::size_t j = 0; j < a.count; ++j)
+        a.digits[j] = sum[first + j];
+    a.point = top - static_cast<long long>(first);
+}
+
+// -1, 0 or 1 as a is below, equal to or above b.
+int compareExactly(ExactDecimal const& a, ExactDecimal const& b)
+{
+    if (a.count == 0 || b.count == 0)
+        return (a.count != 0) - (b.count != 0);
+    if (a.point != b.point)
+        return a.point < b.point ? -1 : 1;
+    std::size_t n = a.count > b.count ? a.count : b.count;
+    for (std::size_t i = 0; i < n; ++i) {
+        char x = i < a.count ? a.digits[i] : '0';
+        char y = i < b.count ? b.digits[i] : '0';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+// Whether the double nearest to w * 10^places is k + 0.5 for an integer k:
+// the double product of the rounding step, taken from the exact value so
+// that no rounded power of ten or mantissa moves it.
+bool nearestIsHalf(ExactDecimal const& w, long long places)
+{
+    long long const keep = w.point + places;
+    // From 10^16 on no double has a half.
+    if (w.count == 0 || keep > kHalvesDigits || keep >= static_cast<long long>(w.count))
+        return false;
+    std::uint64_t k = 0;
+    for (long long i = 0; i < keep; ++i)
+        k = k * 10 + static_cast<std::uint64_t>(w.digits[i] - '0');
+    // k + 0.5 lies in [2^t, 2^(t + 1)); its neighbours are 2^(t - 52) away
+    // (2^(t - 53) below 0.5), and a value exactly between goes to the even one.
+    int const t = static_cast<int>(std::bit_width(2 * k + 1)) - 2;
+    if (t >= kSignificandBits - 1)
+        return false;
+    bool const halfIsEven = t < kSignificandBits - 2;
+    // A first look at 18 fraction digits: far from the half (by more than
+    // twice the half-unit, which is at least 55 in these units) it is no tie.
+    std::uint64_t leading = 0;
+    for (long long i = keep; i < keep + kLeadingFractionDigits; ++i)
+        leading = leading * 10
+                + (i >= 0 && i < static_cast<long long>(w.count) ? static_cast<std::uint64_t>(w.digits[i] - '0') : 0);
+    double const halfUnit = std::ldexp(kLeadingFractionScale, t - kSignificandBits);
+    if (std::fabs(static_cast<double>(leading) - kLeadingFractionScale / 2) > 2 * halfUnit + 2)
+        return false;
+
+    ExactDecimal fraction;
+    std::size_t from = keep > 0 ? static_cast<std::size_t>(keep) : 0;
+    fraction.point = keep < 0 ? keep : 0;
+    for (; w.digits[from] == '0'; ++from)
+        --fraction.point;
+    for (std::size_t i = from; i < w.count; ++i)
+        fraction.digits[fraction.count++] = w.digits[i];
+    ExactDecimal half;
+    half.digits[0] = '5';
+    half.count = 1;
+    ExactDecimal above;
+    expandExactly(std::ldexp(1.0, t - kSignificandBits), above);
+    ExactDecimal below;
+    expandExactly(std::ldexp(1.0, k == 0 ? t - kSignificandBits - 1 : t - kSignificandBits), below);
+    // fraction < 0.5 + above and fraction + below > 0.5.
+    ExactDecimal upper = half;
+    addExactly(upper, above);
+    addExactly(below, fraction);
+    int const high = compareExactly(fraction, upper);
+    int const low = compareExactly(below, half);
+    return (high < 0 || (high == 0 && halfIsEven)) && (low > 0 || (low == 0 && halfIsEven));
+}
+
+// A rounded decimal integer: digits[0..count) followed by `zeros` zeros,
+// without leading zeros; no digits at all is 0.
+struct RoundedDigits
+{
+    char digits[kMaxExactDigits + 1];
+    std::size_t count = 0;
+    unsigned long long zeros = 0;
+
+    unsigned long long size() const { return count + zeros; }
+
+    void set(std::uint64_t n)
+    {
+        char reversed[20];
+        std::size_t k = 0;
+        for (; n != 0; n /= 10)
+            reversed[k++] = static_cast<char>('0' + n % 10);
+        for (count = 0; k > 0; --k)
+            digits[count++] = reversed[k - 1];
+        zeros = 0;
+    }
+};
+
+// The integer w * 10^places rounded half up on its exact digits; with
+// halfUp it is the truncated value plus one wherever digits are dropped.
+void roundExactly(ExactDecimal const& w, long long places, bool halfUp, RoundedDigits& out)
+{
+    out.count = 0;
+    out.zeros = 0;
+    if (w.count == 0)
+        return;
+    long long keep = w.point + places; // digits standing at units and above
+    if (keep >= static_cast<long long>(w.count)) {
+        for (std::size_t i = 0; i < w.count; ++i)
+            out.digits[i] = w.digits[i];
+        out.count = w.count;
+        out.zeros = static_cast<unsigned long long>(keep) - w.count;
+        return;
+    }
+    std::size_t kept = keep > 0 ? static_cast<std::size_t>(keep) : 0;
+    bool up = halfUp || (keep >= 0 && w.digits[kept] >= '5');
+    for (std::size_t i = 0; i < kept; ++i)
+        out.digits[i] = w.digits[i];
+    out.count = kept;
+    if (!up)
+        return;
+    std::size_t i = kept;
+    for (; i > 0 && out.digits[i - 1] == '9'; --i)
+        out.digits[i - 1] = '0';
+    if (i > 0) {
+        ++out.digits[i - 1];
+    } else {
+        // All nines (or nothing kept): one more digit, a 1.
+        out.digits[0] = '1';
+        for (std::size_t k = 1; k <= kept; ++k)
+            out.digits[k] = '0';
+        out.count = kept + 1;
+    }
+}
+
+// The mantissa |x| / 10^exponent as a double, for the double arithmetic of
+// the nudge and the tie: one division or multiplication by an exact power of
+// ten where there is one, else the leading exact digits over 10^18.
+double mantissaOf(double magnitude, long long exponent, ExactDecimal const& exact)
+{
+    if (exponent >= 0 && exponent <= kExactPowersOfTen)
+        return magnitude / std::pow(10.0, static_cast<double>(exponent));
+    if (exponent < 0 && -exponent <= kExactPowersOfTen)
+        return magnitude * std::pow(10.0, static_cast<double>(-exponent));
+    std::uint64_t leading = 0;
+    for (std::size_t i = 0; i < kMantissaDigits; ++i)
+        leading = leading * 10 + (i < exact.count ? static_cast<std::uint64_t>(exact.digits[i] - '0') : 0);
+    return static_cast<double>(leading) / kMantissaScale;
 }
 
 void appendSign(NumberText& text, double x, FloatSpec const& spec)
@@ -214,71 +460,45 @@ std::size_t appendHexFloat(NumberText& text, double x, FloatSpec const& spec)
     return signLength;
 }
 
-// Digits of the value v, rounded already: at most 17 integer digits are
-// computed (the rest print as '0'), then the fraction digits one
-// multiplication each. Returns the position of the point.
-std::size_t appendValueDigits(NumberText& text, double v, unsigned long long fractionDigits, bool point)
+// Digits of a value of 17 or more integer digits, which the rounding step
+// leaves alone: 17 digits of the exact integer, then '0' for the rest and
+// for every fraction digit (such a value has no fraction). Returns the
+// position of the point.
+std::size_t appendComputedDigits(NumberText& text, double v, unsigned long long fractionDigits, bool point)
 {
-    // Second measure and nudge, so that truncation keeps the last digit.
-    int digits = digitMeasure(v);
-    if (digits < kDefaultDigits && v != 0)
-        v = nextUp(v);
-
-    double fraction;
-    if (v < 1) {
-        text.push('0');
-        fraction = v;
-    } else {
-        // The integer part of a double is an exact integer: its digits come
-        // from it exactly, up to the computed ones (the division steps of
-        // pow(10, k) lose the last digits and can even leave 0..9).
-        double whole = std::floor(v);
-        char integer[kMaxIntegerDigits];
-        std::size_t n = integerDigits(whole, integer);
-        for (std::size_t i = 0; i < n; ++i)
-            text.push(i < static_cast<std::size_t>(kComputedIntegerDigits) ? integer[i] : '0');
-        fraction = v - whole;
+    ExactDecimal exact;
+    expandExactly(std::floor(v), exact);
+    for (long long i = 0; i < exact.point; ++i) {
+        bool computed = i < kComputedIntegerDigits && i < static_cast<long long>(exact.count);
+        text.push(computed ? exact.digits[i] : '0');
     }
-
     std::size_t pointAt = text.size();
     if (point)
         text.push('.');
-    char* out = text.extend(static_cast<std::size_t>(fractionDigits));
-    for (unsigned long long i = 0; i < fractionDigits; ++i) {
-        double t = fraction * 10;
-        out[i] = static_cast<char>('0' + static_cast<int>(t) % 10);
-        fraction = t - static_cast<double>(static_cast<std::uint64_t>(t));
-    }
+    text.append(static_cast<std::size_t>(fractionDigits), '0');
     return pointAt;
 }
 
-// Digits of scaled / 10^roundedAt, followed by zeros up to fractionDigits
-// fraction digits. Returns the position of the point.
-std::size_t appendScaledDigits(NumberText& text, std::uint64_t scaled, int roundedAt, unsigned long long fractionDigits,
-                               bool point)
+// Writes n / 10^fractionDigits: the integer part ('0' when n has no more
+// digits than the fraction), the point when asked, then fractionDigits
+// digits. Returns the position of the point.
+std::size_t appendRounded(NumberText& text, RoundedDigits const& n, unsigned long long fractionDigits, bool point)
 {
-    char digits[20];
-    std::size_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + scaled % 10);
-        scaled /= 10;
-    } while (scaled != 0);
-    std::size_t const fractionPart = static_cast<std::size_t>(roundedAt);
-    // digits[] is least significant first; the fraction is its low part.
-    if (n > fractionPart) {
-        for (std::size_t i = n; i > fractionPart; --i)
-            text.push(digits[i - 1]);
-    } else {
+    unsigned long long const size = n.size();
+    unsigned long long const integerPart = size > fractionDigits ? size - fractionDigits : 0;
+    if (integerPart == 0)
         text.push('0');
-    }
+    for (unsigned long long i = 0; i < integerPart; ++i)
+        text.push(i < n.count ? n.digits[i] : '0');
     std::size_t pointAt = text.size();
     if (point)
         text.push('.');
-    if (fractionPart > n)
-        text.append(fractionPart - n, '0');
-    for (std::size_t i = n < fractionPart ? n : fractionPart; i > 0; --i)
-        text.push(digits[i - 1]);
-    text.append(static_cast<std::size_t>(fractionDigits - fractionPart), '0');
+    if (fractionDigits > size)
+        text.append(static_cast<std::size_t>(fractionDigits - size), '0');
+    for (unsigned long long i = integerPart; i < n.count; ++i)
+        text.push(n.digits[i]);
+    unsigned long long const fromDigits = integerPart > n.count ? integerPart : n.count;
+    text.append(static_cast<std::size_t>(size - fromDigits), '0');
     return pointAt;
 }
 
@@ -324,22 +544,21 @@ std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec)
     appendSign(text, x, spec);
     std::size_t signLength = text.size() - start;
 
-    // Value: for e, the mantissa in [1, 10) and its exponent.
+    // Value: for e, the exponent of the first exact digit and the mantissa
+    // scaled once from the value (repeated steps of ten would each add an
+    // error that the rounding then sees). The exact mantissa lies in
+    // [1, 10); its digits are the value's own.
     double v = magnitude;
     long long exponent = 0;
+    ExactDecimal exact;
     if (exponentStyle && x != 0) {
-        while (v < 1) {
-            v *= 10;
-            --exponent;
-        }
-        while (v >= 10) {
-            v /= 10;
-            ++exponent;
-        }
+        expandExactly(magnitude, exact);
+        exponent = exact.point - 1;
+        v = mantissaOf(magnitude, exponent, exact);
     }
 
     // Fraction digits.
-    int digits = digitMeasure(v);
+    int digits = exponentStyle && x != 0 ? 1 : digitMeasure(v);
     unsigned long long fractionDigits;
     if (precision < 0)
         fractionDigits = digits < kDefaultDigits ? static_cast<unsigned long long>(kDefaultDigits - digits) : 0;
@@ -348,36 +567,63 @@ std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec)
     else
         fractionDigits = digits < precision ? static_cast<unsigned long long>(precision - digits) : 0;
 
-    // First nudge, then rounding half up at the fraction digits.
-    if (digits < kDefaultDigits && looksDecimal(v))
+    // First nudge: v one unit up in its last place.
+    bool const nudged = digits < kDefaultDigits && looksDecimal(v);
+    double const unmoved = v;
+    if (nudged)
         v = nextUp(v);
     // Decimal point, also wherever fraction digits follow (a g precision of
     // 0 on a value below 0.1 still asks for some).
     bool const point = spec.alternate || precision != 0 || fractionDigits != 0;
     std::size_t pointAt;
     if (digits < kComputedIntegerDigits) {
-        int roundedAt = roundingDigits(fractionDigits, digits);
-        double scale = std::pow(10.0, roundedAt);
-        std::uint64_t n = 0;
-        if (roundHalfUp(v, scale, roundedAt, n)) {
-            // The rounded decimal is the integer n / 10^roundedAt: its digits
-            // come from the integer, where they are exact.
-            if (exponentStyle && n >= powerOfTen(roundedAt + 1)) {
-                n /= 10;
-                ++exponent;
+        // Rounding half up at the fraction digits: where the double product
+        // is a half it rounds up, every other case is decided on the exact
+        // value, and the digits are those of the rounded exact decimal.
+        // Places past the last exact digit round nothing; the clamp only
+        // keeps the arithmetic in range (no text of 2^62 units exists).
+        long long const places = fractionDigits < kMaxPlaces ? static_cast<long long>(fractionDigits) : kMaxPlaces;
+        RoundedDigits n;
+        if (exponentStyle) {
+            if (x != 0) {
+                // The exact mantissa, nudged by the unit of v's last place.
+                if (nudged) {
+                    ExactDecimal unit;
+                    expandExactly(v - unmoved, unit);
+                    unit.point += exponent;
+                    addExactly(exact, unit);
+                    exponent = exact.point - 1;
+                }
+                // The double product: the double nearest to the mantissa
+                // times 10^F, as one exact scaling of the value would give.
+                bool const halfUp = nearestIsHalf(exact, places - exponent);
+                roundExactly(exact, places - exponent, halfUp, n);
+                // Rounded up to 10: one digit before the point again.
+                if (n.size() > fractionDigits + 1) {
+                    ++exponent;
+                    if (n.zeros > 0)
+                        --n.zeros;
+                    else
+                        --n.count;
+                }
             }
-            pointAt = appendScaledDigits(text, n, roundedAt, fractionDigits, point);
         } else {
-            double scaled = std::floor(v * scale + 0.5);
-            v = scaled / scale;
-            if (exponentStyle && v >= 10) {
-                v /= 10;
-                ++exponent;
+            // Up to 10^22 the scale is exact and the double product is the
+            // nearest double to the exact one.
+            std::uint64_t scaled = 0;
+            bool const exactScale = fractionDigits <= static_cast<unsigned long long>(kExactPowersOfTen);
+            double const scale = exactScale ? std::pow(10.0, static_cast<double>(fractionDigits)) : 0;
+            if (exactScale && roundAtExactScale(v, scale, productIsHalf(v * scale), scaled)) {
+                n.set(scaled);
+            } else {
+                expandExactly(v, exact);
+                bool const halfUp = exactScale ? productIsHalf(v * scale) : nearestIsHalf(exact, places);
+                roundExactly(exact, places, halfUp, n);
             }
-            pointAt = appendValueDigits(text, v, fractionDigits, point);
         }
+        pointAt = appendRounded(text, n, fractionDigits, point);
     } else {
-        pointAt = appendValueDigits(text, v, fractionDigits, point);
+        pointAt = appendComputedDigits(text, v, fractionDigits, point);
     }
 
     // g drops trailing fraction zeros; without '#' a final point goes too.

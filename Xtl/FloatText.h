@@ -1,6 +1,7 @@
 // The framework's own text of a double: the digits are produced from the
-// value with log10 and pow alone, never by the C library's printf family and
-// never under a locale (the point is always '.'). The printf engine's a, e, f
+// value by the engine itself (log10 and pow for the digit measure, an exact
+// decimal expansion of the double for the digits), never by the C library's
+// printf family and never under a locale (the point is always '.'). The printf engine's a, e, f
 // and g conversions use it, and so does the double insertion of the text
 // streams (fixed is 'f', scientific 'e', the automatic form 'g' without a
 // precision).
@@ -11,6 +12,17 @@
 //   g   f or e, trailing fraction zeros removed
 //   a   [sign] 0x h . hhh p(+|-)d            "0x1.800000p+0"
 // Infinity is "inf" and NaN "NaN", with no sign part.
+//
+// Rounding (e, f, g) is half up at the last digit shown, F fraction digits:
+//   1. A value of fewer than six integer digits whose bit pattern ends in
+//      neither 0000 nor 1111 is moved up one unit of its last place (the e
+//      mantissa by the unit of its own last place, exactly).
+//   2. Where the double nearest to the product value x 10^F is k + 0.5, the
+//      result is k + 1: a decimal tie written in the source rounds up
+//      ("%.2f" of 2.675 gives "2.68", "%.3e" of 18635 "1.864e+004").
+//   3. Every other case is decided on the exact value, and the digits shown
+//      are those of the exact decimal; values of 17 or more integer digits
+//      show 17 of them and zeros after.
 #pragma once
 
 #include <cstddef>

@@ -36,6 +36,8 @@ MISTREL_FORMAT_CASE(LogLine, "%s:%d: Running Pakettor on %s to %s\n", "jni/Mistr
                     "/data/vendor/Dovecrest/VNLogs/log_0001.isf", "/data/vendor/Dovecrest/VNLogs/")
 MISTREL_FORMAT_CASE(Hex, "%08X", 0x412Fu)
 MISTREL_FORMAT_CASE(Fixed, "%.3f", 1234.5678)
+MISTREL_FORMAT_CASE(Exponent, "%.3e", 1234.5678)
+MISTREL_FORMAT_CASE(LargeFixed, "%.2f", 30863142263527.0)
 MISTREL_FORMAT_CASE(LongString, "%s", kLongText.c_str())
 
 } // namespace
@@ -46,5 +48,7 @@ int main(int argc, char** argv)
                          {{"BM_Format_LogLine", "BM_Snprintf_LogLine"},
                           {"BM_Format_Hex", "BM_Snprintf_Hex"},
                           {"BM_Format_Fixed", "BM_Snprintf_Fixed"},
+                          {"BM_Format_Exponent", "BM_Snprintf_Exponent"},
+                          {"BM_Format_LargeFixed", "BM_Snprintf_LargeFixed"},
                           {"BM_Format_LongString", "BM_Snprintf_LongString"}});
 }

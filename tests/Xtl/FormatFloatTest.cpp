@@ -125,12 +125,13 @@ TEST(FormatFloat, DigitsOfTheRoundedValueAreExact)
     EXPECT_EQ(AllWidths("%.8f", 6829756.306), "6829756.30600000");
     EXPECT_EQ(AllWidths("%.3e", 6829756.306), "6.830e+006");
     EXPECT_EQ(AllWidths("%.2e", 9.995), "1.00e+001");
-    // Products that land on or next to a half in double arithmetic are
-    // rounded by their exact value.
+    // Products that land next to a half in double arithmetic are rounded by
+    // their exact value; one that lands on the half rounds up, as a decimal
+    // tie does (the exact products here are ...843.498 and ...792.48).
     EXPECT_EQ(AllWidths("%f", 8822870940.0879574), "8822870940.087957");
     EXPECT_EQ(AllWidths("%.2f", 50385282703163.969), "50385282703163.97");
-    EXPECT_EQ(AllWidths("%f", 36862943.347843498), "36862943.347843");
-    EXPECT_EQ(AllWidths("%.8f", 3285083.3436579248), "3285083.34365792");
+    EXPECT_EQ(AllWidths("%f", 36862943.347843498), "36862943.347844");
+    EXPECT_EQ(AllWidths("%.8f", 3285083.3436579248), "3285083.34365793");
 }
 
 TEST(FormatFloat, LargeIntegerDigitsAreDigits)
