@@ -1,0 +1,198 @@
+// Lang::Atom, the tagged value: a type code and an eight-byte value slot.
+//
+//   offset 0   TypeCode code   (Lang/TypeCode.h; Empty -1, kinds 0..17)
+//   offset 4   padding
+//   offset 8   value slot, 8 bytes: the value from the slot's first byte at
+//              its own width, every byte past it zero
+//
+// Rule: every store clears the whole slot first, and every read and write
+// of the slot goes through memcpy at the kind's own width (a Bool is one
+// byte, read as a byte and never as bool; Char8 is an unsigned byte and
+// Char32 an unsigned 32-bit code whatever the signedness of char and
+// wchar_t). Texts are C-heap copies owned by the Atom and may be absent (a
+// null pointer); a BitBuffer Atom owns its own Bit::Buffer view, which
+// shares the bit storage with the buffer it was copied from.
+//
+// Every numeric kind reserves a null value: the minimum of a signed kind,
+// the maximum of an unsigned kind, 0 for characters, minus infinity for
+// the floating kinds (NULL_FLOAT32, NULL_FLOAT64).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "Lang/TypeCode.h"
+
+namespace Bit {
+class Buffer;
+}
+
+namespace Lang {
+
+// Minus infinity (the base-10 logarithm of 0), constant-initialised.
+extern float const NULL_FLOAT32;
+extern double const NULL_FLOAT64;
+
+// The number of value kinds (codes 0..17) and of dispatch indexes (Empty
+// and the kinds).
+inline constexpr unsigned int kKindCount = 18;
+inline constexpr unsigned int kDispatchIndexCount = kKindCount + 1;
+
+// How the slot holds a value read through operand type T (the template
+// argument of the operator tables): the type stored, and the type the
+// value is read as.
+template <class T>
+struct SlotTraits
+{
+    using Stored = T;
+    using Value = T;
+};
+template <>
+struct SlotTraits<bool>
+{
+    using Stored = unsigned char; // the byte; true when it is not 0
+    using Value = bool;
+};
+template <>
+struct SlotTraits<char>
+{
+    using Stored = unsigned char;
+    using Value = unsigned char;
+};
+template <>
+struct SlotTraits<wchar_t>
+{
+    using Stored = std::uint32_t;
+    using Value = std::uint32_t;
+};
+
+class Atom
+{
+public:
+    Atom() noexcept { clear(); }
+    Atom(Atom const& other) : Atom() { set(other); }
+    Atom(bool value) : Atom() { set(value); }
+    Atom(signed char value) : Atom() { set(value); }
+    Atom(short value) : Atom() { set(value); }
+    Atom(int value) : Atom() { set(value); }
+    Atom(long long value) : Atom() { set(value); }
+    Atom(unsigned char value) : Atom() { set(value); }
+    Atom(unsigned short value) : Atom() { set(value); }
+    Atom(unsigned int value) : Atom() { set(value); }
+    Atom(unsigned long long value) : Atom() { set(value); }
+    Atom(char value) : Atom() { set(value); }
+    Atom(wchar_t value) : Atom() { set(value); }
+    Atom(float value) : Atom() { set(value); }
+    Atom(double value) : Atom() { set(value); }
+    Atom(long value) : Atom() { set(value); }
+    Atom(unsigned long value) : Atom() { set(value); }
+    Atom(char const* text) : Atom() { set(text); }
+    Atom(unsigned short const* text) : Atom() { set(text); }
+    Atom(wchar_t const* text) : Atom() { set(text); }
+    Atom(Bit::Buffer const& buffer) : Atom() { set(buffer); }
+    Atom& operator=(Atom const& other) { return set(other); }
+    ~Atom() { release(); }
+
+    Atom& set(bool const& value);
+    Atom& set(signed char const& value);
+    Atom& set(short const& value);
+    Atom& set(int const& value);
+    Atom& set(long long const& value);
+    Atom& set(unsigned char const& value);
+    Atom& set(unsigned short const& value); // Uint16, never Char16
+    Atom& set(unsigned int const& value);
+    Atom& set(unsigned long long const& value);
+    Atom& set(char const& value);
+    Atom& set(wchar_t const& value);
+    Atom& set(float const& value);
+    Atom& set(double const& value);
+    // long and unsigned long (std::int64_t, std::size_t) are 64-bit here:
+    // Int64 and Uint64.
+    Atom& set(long const& value);
+    Atom& set(unsigned long const& value);
+    // A copy of the NUL-terminated text; a null pointer gives an absent text.
+    Atom& set(char const* text);
+    Atom& set(unsigned short const* text);
+    Atom& set(wchar_t const* text);
+    // A new view sharing the storage of the argument.
+    Atom& set(Bit::Buffer const& buffer);
+    // A copy of the other Atom; setting an Atom from itself does nothing.
+    Atom& set(Atom const& other);
+
+    TypeCode getTypeCode() const { return mCode; }
+    // The row and column of the operator tables: code + 1 for the kinds,
+    // 0 for Empty and any other code.
+    unsigned int getDispatchIndex() const
+    {
+        unsigned int code = static_cast<unsigned int>(mCode);
+        return code < kKindCount ? code + 1 : 0;
+    }
+    bool isNull() const;
+    bool asBool() const;
+
+    bool operator!() const;
+    Atom operator~() const;
+    Atom operator-() const;
+    Atom& operator++();
+    Atom& operator--();
+    Atom operator++(int);
+    Atom operator--(int);
+
+    // The slot read as operand type T, whatever the code (the operator
+    // tables guarantee that they match).
+    template <class T>
+    typename SlotTraits<T>::Value get() const
+    {
+        using Stored = typename SlotTraits<T>::Stored;
+        Stored stored;
+        std::memcpy(&stored, mSlot, sizeof stored);
+        if constexpr (std::is_same_v<T, bool>)
+            return stored != 0;
+        else
+            return stored;
+    }
+    // The bit buffer of a BitBuffer Atom.
+    Bit::Buffer const* getBitBuffer() const { return get<Bit::Buffer*>(); }
+
+    // Makes the Atom the given code with a value held in the slot (no text
+    // nor bit buffer), stored at the width of the value's type: for the
+    // kinds that no set overload gives (Char16) and for the unpacking of
+    // bit fields.
+    template <class V>
+        requires std::is_arithmetic_v<V>
+    Atom& setValue(TypeCode code, V value)
+    {
+        release();
+        store(code, value);
+        return *this;
+    }
+
+private:
+    // Frees what the Atom owns and makes it Empty.
+    void release() noexcept;
+    void clear() noexcept
+    {
+        mCode = Empty;
+        std::memset(mSlot, 0, sizeof mSlot);
+    }
+    // Clears the slot, then stores the code and the value at its width.
+    template <class V>
+    void store(TypeCode code, V value) noexcept
+    {
+        std::memset(mSlot, 0, sizeof mSlot);
+        std::memcpy(mSlot, &value, sizeof value);
+        mCode = code;
+    }
+    template <class C>
+    Atom& setWideText(TypeCode code, C const* text);
+    // Steps the value by delta (+1 or -1) in place.
+    Atom& advance(int delta);
+
+    TypeCode mCode;
+    alignas(8) unsigned char mSlot[8];
+};
+
+static_assert(sizeof(Atom) == 16 && alignof(Atom) == 8, "a 32-bit code and an aligned 8-byte slot");
+
+} // namespace Lang

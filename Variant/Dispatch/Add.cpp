@@ -1,0 +1,9 @@
+// The table of Lang::Add, with its entries and execute bodies. The entries
+// follow DispatchRules<Add> (Variant/DispatchTable.h).
+#include "Variant/DispatchTable.h"
+
+namespace Lang {
+
+template struct BinaryDispatch<Add>;
+
+} // namespace Lang

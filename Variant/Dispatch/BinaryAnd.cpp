@@ -1,0 +1,9 @@
+// The table of Lang::BinaryAnd, with its entries and execute bodies. The entries
+// follow DispatchRules<BinaryAnd> (Variant/DispatchTable.h).
+#include "Variant/DispatchTable.h"
+
+namespace Lang {
+
+template struct BinaryDispatch<BinaryAnd>;
+
+} // namespace Lang

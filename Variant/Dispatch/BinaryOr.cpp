@@ -1,0 +1,9 @@
+// The table of Lang::BinaryOr, with its entries and execute bodies. The entries
+// follow DispatchRules<BinaryOr> (Variant/DispatchTable.h).
+#include "Variant/DispatchTable.h"
+
+namespace Lang {
+
+template struct BinaryDispatch<BinaryOr>;
+
+} // namespace Lang

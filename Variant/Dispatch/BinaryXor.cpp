@@ -1,0 +1,9 @@
+// The table of Lang::BinaryXor, with its entries and execute bodies. The entries
+// follow DispatchRules<BinaryXor> (Variant/DispatchTable.h).
+#include "Variant/DispatchTable.h"
+
+namespace Lang {
+
+template struct BinaryDispatch<BinaryXor>;
+
+} // namespace Lang

@@ -1,0 +1,9 @@
+// The table of Lang::Cast, with its entries and execute bodies. The entries
+// follow DispatchRules<Cast> (Variant/DispatchTable.h).
+#include "Variant/DispatchTable.h"
+
+namespace Lang {
+
+template struct BinaryDispatch<Cast>;
+
+} // namespace Lang

@@ -1,0 +1,9 @@
+// The table of Lang::Divide, with its entries and execute bodies. The entries
+// follow DispatchRules<Divide> (Variant/DispatchTable.h).
+#include "Variant/DispatchTable.h"
+
+namespace Lang {
+
+template struct BinaryDispatch<Divide>;
+
+} // namespace Lang

@@ -1,0 +1,9 @@
+// The table of Lang::Modulus, with its entries and execute bodies. The entries
+// follow DispatchRules<Modulus> (Variant/DispatchTable.h).
+#include "Variant/DispatchTable.h"
+
+namespace Lang {
+
+template struct BinaryDispatch<Modulus>;
+
+} // namespace Lang

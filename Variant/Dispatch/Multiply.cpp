@@ -1,0 +1,9 @@
+// The table of Lang::Multiply, with its entries and execute bodies. The entries
+// follow DispatchRules<Multiply> (Variant/DispatchTable.h).
+#include "Variant/DispatchTable.h"
+
+namespace Lang {
+
+template struct BinaryDispatch<Multiply>;
+
+} // namespace Lang

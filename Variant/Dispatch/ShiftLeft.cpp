@@ -1,0 +1,9 @@
+// The table of Lang::ShiftLeft, with its entries and execute bodies. The entries
+// follow DispatchRules<ShiftLeft> (Variant/DispatchTable.h).
+#include "Variant/DispatchTable.h"
+
+namespace Lang {
+
+template struct BinaryDispatch<ShiftLeft>;
+
+} // namespace Lang

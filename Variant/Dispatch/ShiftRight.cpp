@@ -1,0 +1,9 @@
+// The table of Lang::ShiftRight, with its entries and execute bodies. The entries
+// follow DispatchRules<ShiftRight> (Variant/DispatchTable.h).
+#include "Variant/DispatchTable.h"
+
+namespace Lang {
+
+template struct BinaryDispatch<ShiftRight>;
+
+} // namespace Lang

@@ -1,0 +1,9 @@
+// The table of Lang::Subtract, with its entries and execute bodies. The entries
+// follow DispatchRules<Subtract> (Variant/DispatchTable.h).
+#include "Variant/DispatchTable.h"
+
+namespace Lang {
+
+template struct BinaryDispatch<Subtract>;
+
+} // namespace Lang

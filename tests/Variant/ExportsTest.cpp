@@ -1,0 +1,93 @@
+// The operators, the tables and their entries are exported by
+// libMistrel.so under the names the callers link against (nm -DC).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Support/Command.h"
+
+namespace {
+
+std::vector<std::string> const kTags = {"Add",       "Subtract", "Multiply", "Divide", "Modulus",
+                                        "ShiftRight", "ShiftLeft", "BinaryAnd", "BinaryOr", "BinaryXor",
+                                        "Equal",     "Less",     "Cast"};
+
+// The names of the defined dynamic symbols, one a line.
+class Exports : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CommandResult result = RunCommand(std::string(MISTREL_NM) + " -DC --defined-only " MISTREL_LIBRARY +
+                                          " | cut -c 20-");
+        ASSERT_EQ(result.status, 0) << "nm could not read " MISTREL_LIBRARY;
+        std::istringstream lines(result.output);
+        for (std::string line; std::getline(lines, line);)
+            sNames.push_back(line);
+    }
+
+    static bool has(std::string const& name)
+    {
+        for (std::string const& line : sNames)
+            if (line == name)
+                return true;
+        return false;
+    }
+
+    static int countPrefix(std::string const& prefix)
+    {
+        int count = 0;
+        for (std::string const& line : sNames)
+            count += line.compare(0, prefix.size(), prefix) == 0;
+        return count;
+    }
+
+    static std::vector<std::string> sNames;
+};
+std::vector<std::string> Exports::sNames;
+
+std::string const kOperands = "(Lang::Atom const&, Lang::Atom const&)";
+
+TEST_F(Exports, Operators)
+{
+    for (char const* op : {"+", "-", "*", "/", "%", ">>", "<<", "&", "|", "^", "==", "<", ">", "!=", "<=", ">=",
+                           "&&", "||"})
+        EXPECT_TRUE(has(std::string("Lang::operator") + op + kOperands)) << op;
+}
+
+TEST_F(Exports, NullFloatValues)
+{
+    EXPECT_TRUE(has("Lang::NULL_FLOAT32"));
+    EXPECT_TRUE(has("Lang::NULL_FLOAT64"));
+}
+
+TEST_F(Exports, TablesAndDispatchFunctions)
+{
+    for (std::string const& tag : kTags) {
+        SCOPED_TRACE(tag);
+        std::string const dispatch = "Lang::BinaryDispatch<Lang::" + tag + ">::";
+        EXPECT_TRUE(has(dispatch + "dispatch"));
+        EXPECT_TRUE(has(dispatch + "dispatchTable"));
+        for (char const* function : {"doDispatch", "thunk_doDispatch", "emptyOp", "invalidDispatch"})
+            EXPECT_TRUE(has(dispatch + function + kOperands)) << function;
+    }
+}
+
+TEST_F(Exports, Entries)
+{
+    for (std::string const& tag : kTags) {
+        SCOPED_TRACE(tag);
+        int const special = tag == "Equal" ? 3 : 0;
+        EXPECT_EQ(countPrefix("Lang::Atom Lang::binaryOp<Lang::" + tag + ", "), 256 + special);
+        EXPECT_TRUE(has("Lang::Atom Lang::binaryOp<Lang::" + tag + ", wchar_t, float>" + kOperands));
+        EXPECT_TRUE(has("Lang::Atom Lang::binaryOp<Lang::" + tag + ", unsigned long long, char*>" + kOperands));
+        EXPECT_TRUE(has("Lang::" + tag + "<char*, int>::execute" + kOperands));
+        EXPECT_TRUE(has("Lang::" + tag + "<unsigned short*, wchar_t*>::execute" + kOperands));
+    }
+    EXPECT_TRUE(has("Lang::Atom Lang::binaryOp<Lang::Equal, void, void>" + kOperands));
+    EXPECT_TRUE(has("Lang::Atom Lang::binaryOp<Lang::Equal, bool, void>" + kOperands));
+}
+
+} // namespace
