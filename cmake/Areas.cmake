@@ -28,7 +28,8 @@ endfunction()
 # program; every test runs in a process of its own (the library keeps
 # process-wide state). The label "concurrency" marks the tests that the
 # ThreadSanitizer configuration runs; the target mistrel_concurrency_tests
-# builds just those programs.
+# builds just those programs. Every test needs the temporary directory
+# (fixture mistrel_temp_directory, tests/CMakeLists.txt).
 add_custom_target(mistrel_concurrency_tests)
 
 function(mistrel_test name)
@@ -41,6 +42,7 @@ function(mistrel_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       ENVIRONMENT "MISTREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      FIXTURES_REQUIRED mistrel_temp_directory
       LABELS "${ARG_LABELS}")
   if("concurrency" IN_LIST ARG_LABELS)
     add_dependencies(mistrel_concurrency_tests ${name})
