@@ -1,15 +1,7 @@
 #include "Pakettor/Messages.h"
 
-#include <string>
-
 #include "Shared/Log.h"
-
-namespace {
-
-constexpr char kCarriageReturn = '\r';
-constexpr char kLineFeed = '\n';
-
-} // namespace
+#include "Xtl/StringStream.h"
 
 void PKTG_LogLine(const char* source, int line, const char* message)
 {
@@ -18,14 +10,7 @@ void PKTG_LogLine(const char* source, int line, const char* message)
 
 void PKTG_LogText(const char* source, int line, const Lang::String& message)
 {
-    std::string composed;
-    composed.reserve(message.size());
-    for (char c : message.str()) {
-        if (c == kCarriageReturn)
-            continue;
-        if (c == kLineFeed)
-            composed += kCarriageReturn;
-        composed += c;
-    }
-    PKTG_LogLine(source, line, composed.c_str());
+    Xtl::BasicOstringStream<Lang::Platform::Utf8> composed(std::ios_base::out);
+    composed << message.c_str();
+    PKTG_LogLine(source, line, composed.str().c_str());
 }

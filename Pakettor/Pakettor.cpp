@@ -8,7 +8,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,13 +16,28 @@
 #include "Pakettor/FileNameList.h"
 #include "Pakettor/Messages.h"
 #include "Pakettor/RunFailure.h"
-#include "Pakettor/RunLog.h"
 #include "Pakettor/dlftopcap.h"
 #include "Pakettor/tshark.h"
+#include "Xtl/FileStreams/Fstream.h"
 #include "Xtl/NumberParser.h"
+#include "Xtl/StringStream.h"
 
-PKTG_Ostream* log_stream = &std::cout;
-PKTG_Ostream* error_stream = &std::cerr;
+PKTG_Ostream& PKTG_StandardOutput()
+{
+    static PKTG_Ostream standardOutput(std::cout.rdbuf());
+    return standardOutput;
+}
+
+PKTG_Ostream& PKTG_StandardError()
+{
+    // Flushed after every insertion, as std::cerr is.
+    static PKTG_Ostream standardError(std::cerr.rdbuf());
+    standardError.setf(std::ios_base::unitbuf);
+    return standardError;
+}
+
+PKTG_Ostream* log_stream = &PKTG_StandardOutput();
+PKTG_Ostream* error_stream = &PKTG_StandardError();
 unsigned char gGUIMode = 0;
 
 int PKTG_DebugLevel = 2;
@@ -136,13 +151,15 @@ int endProcess(int status)
     return status;
 }
 
+typedef Xtl::BasicOfileStream<Lang::Platform::Utf8> tRunLog;
+
 // Points the generator's streams at the run log while it is open, and on
 // every way out of the run puts them back on the standard streams and
 // closes the run log.
 class cRunStreams
 {
 public:
-    explicit cRunStreams(PKTG_RunLogStream& runLog) : m_runLog(runLog) {}
+    explicit cRunStreams(std::optional<tRunLog>& runLog) : m_runLog(runLog) {}
     ~cRunStreams() { restore(); }
 
     cRunStreams(const cRunStreams&) = delete;
@@ -150,26 +167,26 @@ public:
 
     void point()
     {
-        error_stream = &m_runLog;
-        log_stream = &m_runLog;
+        error_stream = &*m_runLog;
+        log_stream = &*m_runLog;
     }
 
     void restore()
     {
-        error_stream = &std::cerr;
-        log_stream = &std::cout;
-        m_runLog.close();
+        error_stream = &PKTG_StandardError();
+        log_stream = &PKTG_StandardOutput();
+        m_runLog.reset();
     }
 
 private:
-    PKTG_RunLogStream& m_runLog;
+    std::optional<tRunLog>& m_runLog;
 };
 
 // Steps 1 to 16 of a run; exceptions leave it for the handler of PCAP_main.
 int runCapture(int argc, char** argv)
 {
-    // 1.
-    PKTG_RunLogStream runLog;
+    // 1. The run log's stream is made when it is opened (step 11).
+    std::optional<tRunLog> runLog;
     cRunStreams streams(runLog);
 
     // 2.
@@ -222,10 +239,10 @@ int runCapture(int argc, char** argv)
     // 11. The run log's name is made from the title as it stands.
     Lang::StringUtf16 title = input.getTitle().str();
     System::Path runLogName(System::Private::NormalisedText(), title + Lang::StringUtf16(kRunLogSuffix));
-    runLog.open(output + runLogName);
+    runLog.emplace(output + runLogName, std::ios_base::out | std::ios_base::trunc);
 
     // 12.
-    if (runLog.good())
+    if (runLog->good())
         streams.point();
 
     // 13.
@@ -440,10 +457,10 @@ void PKTG_Help(const char* programName)
 
 void PKTG_Version()
 {
-    std::ostringstream line;
+    Xtl::BasicOstringStream<Lang::Platform::Utf8> line;
     line << "Pakettor version: " << kVersion << " Build date: " << kBuildDate;
-    const std::string text = line.str();
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    const Lang::String text = line.str();
+    PKTG_StandardOutput().write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void process_input_filename(const Lang::StringUtf16& extension, PKTG_log_settings_enum& settings)

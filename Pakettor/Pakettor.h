@@ -18,12 +18,12 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <vector>
 
 #include "Lang/String.h"
 #include "Pakettor/PCAPMain.h"
 #include "System/Path.h"
+#include "Xtl/Ostream.h"
 
 enum PKTG_log_settings_enum : std::uint32_t {
     PKTG_FORCE_DLF = 1,
@@ -46,9 +46,14 @@ inline PKTG_log_settings_enum& operator|=(PKTG_log_settings_enum& settings, PKTG
 // log_stream, warnings, errors and ensure texts to error_stream. They are
 // the standard output and error streams outside a run and the run log
 // during one.
-typedef std::basic_ostream<char> PKTG_Ostream;
+typedef Xtl::BasicOstream<char> PKTG_Ostream;
 extern PKTG_Ostream* log_stream;
 extern PKTG_Ostream* error_stream;
+
+// The standard output and error streams as the generator's streams: they
+// write through the buffers of std::cout and std::cerr.
+PKTG_Ostream& PKTG_StandardOutput();
+PKTG_Ostream& PKTG_StandardError();
 
 // Set to 1 by a run that lacks its input or its output path; nothing reads it.
 extern unsigned char gGUIMode;

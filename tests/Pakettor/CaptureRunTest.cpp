@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,8 +58,8 @@ protected:
         ArgumentVector argv(texts);
         log.Clear();
         int result = PCAP_main(argv.Count(), argv.Vector());
-        EXPECT_EQ(log_stream, &std::cout);
-        EXPECT_EQ(error_stream, &std::cerr);
+        EXPECT_EQ(log_stream, &PKTG_StandardOutput());
+        EXPECT_EQ(error_stream, &PKTG_StandardError());
         EXPECT_EQ(gConverter.destroyed, gConverter.built);
         return result;
     }
@@ -148,9 +147,10 @@ TEST_F(CaptureRun, RunLogHoldsOnlyThisRunsLines)
         old << "a longer line left by an earlier run\n";
     }
     gConverter.walkLogLine = "walk: debug";
-    gConverter.walkErrorLine = "walk: warning";
+    // A text-mode file: CR LF and a lone CR each end a line with one LF.
+    gConverter.walkErrorLine = "walk: warning\r\nsecond line\r";
     EXPECT_EQ(Run({dir.File("x.isf"), dir.Path(), "--windowsize=64"}), 0);
-    EXPECT_EQ(ReadText(dir.File("x.log")), "walk: debug\nwalk: warning\n");
+    EXPECT_EQ(ReadText(dir.File("x.log")), "walk: debug\nwalk: warning\nsecond line\n");
 
     // The second run replaces the log; the window size of the first still holds.
     gConverter.walkLogLine = "second";

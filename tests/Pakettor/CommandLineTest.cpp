@@ -3,7 +3,6 @@
 // reaches the log; the version line.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -339,8 +338,8 @@ TEST_F(CommandLine, DlfExtensionSetsBitD)
 TEST(CommandLineAtLoad, Tunables)
 {
     EXPECT_EQ(gGUIMode, 0);
-    EXPECT_EQ(log_stream, &std::cout);
-    EXPECT_EQ(error_stream, &std::cerr);
+    EXPECT_EQ(log_stream, &PKTG_StandardOutput());
+    EXPECT_EQ(error_stream, &PKTG_StandardError());
     EXPECT_EQ(PKTG_DebugLevel, 2);
     EXPECT_EQ(PACKET_LOG_WINDOW_SIZE, 1000);
     EXPECT_EQ(MAX_SEQ_NUMBER, 65535);

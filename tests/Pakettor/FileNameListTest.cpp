@@ -1,7 +1,6 @@
 // The written-file list and the packet-dump launch.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "Pakettor/Pakettor.h"
 #include "Pakettor/tshark.h"
 #include "PakettorSupport.h"
+#include "Xtl/StringStream.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST_F(WrittenFiles, LaunchFailsWithoutTouchingTheList)
     list.setReadValue(Lang::String("udp"));
     list.setVerboseOption(true);
 
-    std::ostringstream runLog;
+    Xtl::BasicOstringStream<Lang::Platform::Utf8> runLog(std::ios_base::out | std::ios_base::binary);
     PKTG_Ostream* saved = log_stream;
     log_stream = &runLog;
     LogCapture log;
@@ -78,7 +78,7 @@ TEST_F(WrittenFiles, LaunchFailsWithoutTouchingTheList)
     log_stream = saved;
 
     EXPECT_FALSE(launched);
-    EXPECT_EQ(runLog.str(),
+    EXPECT_EQ(std::string(runLog.str().c_str()),
               "Failed to open RegistryKey for Wireshark(tShark) or Ethereal(tethereal)\n"
               "Could not find Wireshark (tshark) or tethereal path\n\n");
     std::vector<PakettorLine> lines = PakettorLines(log);
@@ -90,7 +90,7 @@ TEST_F(WrittenFiles, LaunchFailsWithoutTouchingTheList)
 
 TEST_F(WrittenFiles, LookupAndRunnerDoNothing)
 {
-    std::ostringstream runLog;
+    Xtl::BasicOstringStream<Lang::Platform::Utf8> runLog(std::ios_base::out | std::ios_base::binary);
     PKTG_Ostream* saved = log_stream;
     log_stream = &runLog;
     bool flag = true;
@@ -98,7 +98,7 @@ TEST_F(WrittenFiles, LookupAndRunnerDoNothing)
     log_stream = saved;
     EXPECT_TRUE(tool.str().empty());
     EXPECT_TRUE(flag) << "the flag is never written";
-    EXPECT_EQ(runLog.str(), "Failed to open RegistryKey for Wireshark(tShark) or Ethereal(tethereal)\n");
+    EXPECT_EQ(std::string(runLog.str().c_str()), "Failed to open RegistryKey for Wireshark(tShark) or Ethereal(tethereal)\n");
 
     EXPECT_FALSE(runCmd(Lang::StringUtf16("tshark -r \"/d/x.pcap\""), System::Path("/d/x.txt")));
 }

@@ -1,6 +1,5 @@
 #include "RecordingConverter.h"
 
-#include <iostream>
 #include <stdexcept>
 
 #include "Lang/Exception.h"
@@ -41,13 +40,13 @@ CDPL_DLFtoPCAP::CDPL_DLFtoPCAP(const System::Path& input, const System::Path& ou
     gConverter.title = Lang::String(title).c_str();
     gConverter.bits = optionBits;
     gConverter.windowSize = PACKET_LOG_WINDOW_SIZE;
-    gConverter.streamsOnRunLogWhileBuilt = log_stream != &std::cout && log_stream == error_stream;
+    gConverter.streamsOnRunLogWhileBuilt = log_stream != &PKTG_StandardOutput() && log_stream == error_stream;
 }
 
 CDPL_DLFtoPCAP::~CDPL_DLFtoPCAP()
 {
     ++gConverter.destroyed;
-    gConverter.streamsStandardWhenDestroyed = log_stream == &std::cout && error_stream == &std::cerr;
+    gConverter.streamsStandardWhenDestroyed = log_stream == &PKTG_StandardOutput() && error_stream == &PKTG_StandardError();
     if (gConverter.destructorFailsRun)
         PKTG_MarkRunFailed();
 }
