@@ -18,7 +18,8 @@ const std::string kDriver = MISTREL_PAKETTOR_DRIVER;
 // goes) to the file given, or dropped.
 CommandResult RunDriver(const std::string& arguments, const std::string& errors = "/dev/null")
 {
-    return RunCommand(kDriver + " " + arguments + " 2>" + errors);
+    const std::string emulator = MISTREL_EMULATOR;
+    return RunCommand((emulator.empty() ? "" : emulator + " ") + kDriver + " " + arguments + " 2>" + errors);
 }
 
 
