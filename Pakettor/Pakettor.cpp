@@ -3,10 +3,8 @@
 // composed in text mode (Pakettor/Messages.h).
 #include "Pakettor/Pakettor.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +16,8 @@
 #include "Pakettor/RunFailure.h"
 #include "Pakettor/dlftopcap.h"
 #include "Pakettor/tshark.h"
+#include "Variant/Atom.h"
 #include "Xtl/FileStreams/Fstream.h"
-#include "Xtl/NumberParser.h"
 #include "Xtl/StringStream.h"
 
 PKTG_Ostream& PKTG_StandardOutput()
@@ -113,26 +111,15 @@ std::uint32_t optionBit(char c)
     return 0;
 }
 
-// The number at the start of a long option's value as a signed 32-bit
-// value: an integer keeps its low 32 bits, a floating-point value is cut
-// toward zero (held to the 32-bit range; not a number gives 0), and a text
-// with no number at its start gives 0.
+// The number at the start of a long option's value, read through an Atom
+// holding the text: an integer keeps its low 32 bits, a floating-point
+// value is cut toward zero, a text with no number at its start gives 0. The
+// signed 32-bit value is stored sign-extended, without bounds.
 long long readOptionNumber(const std::string& text)
 {
-    Text::NumberReading reading = Text::stringToNumber(text.c_str());
-    if (reading.type == Lang::Int64)
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(reading.slot));
-    if (reading.type == Lang::Float64) {
-        double value = std::trunc(reading.asFloat64());
-        if (std::isnan(value))
-            return 0;
-        if (value <= std::numeric_limits<std::int32_t>::min())
-            return std::numeric_limits<std::int32_t>::min();
-        if (value >= std::numeric_limits<std::int32_t>::max())
-            return std::numeric_limits<std::int32_t>::max();
-        return static_cast<std::int32_t>(value);
-    }
-    return 0;
+    Lang::Atom number;
+    number.set(text.c_str());
+    return number.asInt32();
 }
 
 Lang::String withCharacter(const char* text, char c)

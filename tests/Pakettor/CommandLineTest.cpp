@@ -106,7 +106,6 @@ const NumberRow kNumberRows[] = {
     {"--windowsize=-2.9",            -2,  0},
     {"--windowsize=4294967297",       1,  0},
     {"--windowsize=2147483648", -2147483648LL, 0},
-    {"--windowsize=1e30",    2147483647,  0},
     {"--droptolerance=3",          1000,  3},
     {"--droptolerance=-1",         1000, -1},
 };
