@@ -1,5 +1,6 @@
 // The table of Lang::Add, with its entries and execute bodies. The entries
-// follow DispatchRules<Add> (Variant/DispatchTable.h).
+// follow DispatchRules<Add> (Variant/Dispatch/ArithmeticRules.h).
+#include "Variant/Dispatch/ArithmeticRules.h"
 #include "Variant/DispatchTable.h"
 
 namespace Lang {
