@@ -267,6 +267,9 @@ struct CheckedTextRules : Rules<Kernel>
 template <>
 struct DispatchRules<Add> : ArithmeticDetail::Rules<ArithmeticDetail::AddKernel>
 {
+    // The concatenations (Variant/Dispatch/Add.cpp).
+    template <class T1, class T2>
+    static Atom execute(Atom const& a, Atom const& b);
 };
 template <>
 struct DispatchRules<Subtract> : ArithmeticDetail::CheckedTextRules<ArithmeticDetail::SubtractKernel>

@@ -3,7 +3,10 @@
 // against exact 128-bit and long double references, and the value slots.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <string>
+#include <type_traits>
 #include <limits>
 #include <vector>
 
@@ -92,8 +95,6 @@ TEST(ArithmeticOperators, KindMatrix)
     for (Named const& op : kOperators) {
         for (unsigned int row = 0; row < kOperandCount; ++row) {
             for (unsigned int column = 0; column < kOperandCount; ++column) {
-                if (op.family == Family::Add && (isString(kClassOf[row]) || isString(kClassOf[column])))
-                    continue; // the concatenations: ConcatenationTest
                 Atom const a = operandOf(row);
                 Atom const b = operandOf(column);
                 Atom const result = op.op(a, b);
@@ -554,6 +555,139 @@ TEST(ArithmeticOperators, SlotHygiene)
             }
         }
     }
+}
+
+// ---- Concatenation.
+
+// The text of a string result, one unit per element; "(null)" for an absent
+// text.
+std::u32string unitsOf(Atom const& atom)
+{
+    std::u32string units;
+    auto copy = [&](auto const* text) {
+        if (text == nullptr)
+            return std::u32string(U"(null)");
+        for (; *text != 0; ++text)
+            units.push_back(static_cast<char32_t>(static_cast<std::make_unsigned_t<std::decay_t<decltype(*text)>>>(*text)));
+        return units;
+    };
+    switch (atom.getTypeCode()) {
+    case Lang::String8: return copy(atom.get<char*>());
+    case Lang::String16: return copy(atom.get<unsigned short*>());
+    case Lang::String32: return copy(atom.get<wchar_t*>());
+    default: return U"(not a text)";
+    }
+}
+
+TEST(ArithmeticOperators, Concatenation)
+{
+    unsigned short const a16[] = {'a', 0};
+    unsigned short const b16[] = {'b', 0};
+    unsigned short const pair16[] = {'x', 0xD83D, 0xDE00, 0}; // U+1F600 as a surrogate pair
+    wchar_t const a32[] = {'a', 0};
+    wchar_t const b32[] = {'b', 0};
+    wchar_t const high32[] = {static_cast<wchar_t>(0x1F600), 0};
+    Atom const null8(static_cast<char const*>(nullptr));
+    Atom const null16(static_cast<unsigned short const*>(nullptr));
+    Atom const null32(static_cast<wchar_t const*>(nullptr));
+    struct Row
+    {
+        char const* name;
+        Atom a;
+        Atom b;
+        TypeCode kind;
+        std::u32string units;
+    };
+    Row const rows[] = {
+        // A number with String8: the bytes as they are.
+        {"Int32 5 + 'x'", I32(5), Atom("x"), Lang::String8, U"5x"},
+        {"'x' + Int32 5", Atom("x"), I32(5), Lang::String8, U"x5"},
+        {"Bool true + 'x'", B(true), Atom("x"), Lang::String8, U"truex"},
+        {"'a' CR + Int32 1", Atom("a\r"), I32(1), Lang::String8, U"a\r1"},
+        {"'a' LF + Int32 1", Atom("a\n"), I32(1), Lang::String8, U"a\n1"},
+        {"byte E9 + Int32 1", Atom("\xE9"), I32(1), Lang::String8, U"\u00E91"},
+        {"Int32 1 + null8", I32(1), null8, Lang::String8, U"1"},
+        {"null8 + Int32 1", null8, I32(1), Lang::String8, U"1"},
+        // String8 with String8: a text-mode stream.
+        {"'a' + 'b'", Atom("a"), Atom("b"), Lang::String8, U"ab"},
+        {"'' + ''", Atom(""), Atom(""), Lang::String8, U""},
+        {"a LF b + 'c'", Atom("a\nb"), Atom("c"), Lang::String8, U"a\r\nbc"},
+        {"a CR + 'b'", Atom("a\r"), Atom("b"), Lang::String8, U"ab"},
+        {"a CR LF + 'b'", Atom("a\r\n"), Atom("b"), Lang::String8, U"a\r\nb"},
+        {"'a' + CR LF", Atom("a"), Atom("\r\n"), Lang::String8, U"a\r\n"},
+        {"byte E9 + byte FF", Atom("\xE9"), Atom("\xFF"), Lang::String8, U"\u00E9\u00FF"},
+        {"null8 + 'b'", null8, Atom("b"), Lang::String8, U""},
+        {"'a' + null8", Atom("a"), null8, Lang::String8, U"a"},
+        {"null8 + null8", null8, null8, Lang::String8, U""},
+        // String8 with String16: joined UTF-16.
+        {"'a' + u'b'", Atom("a"), Atom(b16), Lang::String16, U"ab"},
+        {"u'a' + 'b'", Atom(a16), Atom("b"), Lang::String16, U"ab"},
+        {"U+00E9 (UTF-8) + pair", Atom("\xC3\xA9"), Atom(pair16), Lang::String16, U"\u00E9x\xD83D\xDE00"},
+        {"null8 + u'b'", null8, Atom(b16), Lang::String16, U"b"},
+        {"u'a' + null8", Atom(a16), null8, Lang::String16, U"a"},
+        {"null16 + 'b'", null16, Atom("b"), Lang::String16, U"b"},
+        // String16 with a number or String16: the wide stream, one code
+        // point per surrogate pair.
+        {"u'a' + Int32 1", Atom(a16), I32(1), Lang::String32, U"a1"},
+        {"Int32 1 + u'a'", I32(1), Atom(a16), Lang::String32, U"1a"},
+        {"u'a' + u'b'", Atom(a16), Atom(b16), Lang::String32, U"ab"},
+        {"pair + Int32 1", Atom(pair16), I32(1), Lang::String32, U"x\U0001F6001"},
+        {"null16 + Int32 1", null16, I32(1), Lang::String32, U"1"},
+        {"u'a' + null16", Atom(a16), null16, Lang::String32, U"a"},
+        {"u'a' CR LF + u'b'", Atom(std::array<unsigned short, 4>{'a', '\r', '\n', 0}.data()), Atom(b16),
+         Lang::String32, U"a\r\nb"},
+        // String32 with a number or String32: the wide stream.
+        {"Int32 1 + U'a'", I32(1), Atom(a32), Lang::String32, U"1a"},
+        {"U'a' + Int32 1", Atom(a32), I32(1), Lang::String32, U"a1"},
+        {"null32 + Int32 1", null32, I32(1), Lang::String32, U""},
+        {"Int32 1 + null32", I32(1), null32, Lang::String32, U"1"},
+        {"U'a' + U'b'", Atom(a32), Atom(b32), Lang::String32, U"ab"},
+        {"null32 + U'b'", null32, Atom(b32), Lang::String32, U""},
+        {"U'a' + null32", Atom(a32), null32, Lang::String32, U"a"},
+        {"U+1F600 + Int64 -1", Atom(high32), I64(-1), Lang::String32, U"\U0001F600-1"},
+        // String32 with another text width: joined UTF-32.
+        {"'a' + null32", Atom("a"), null32, Lang::String32, U"a"},
+        {"null32 + 'a'", null32, Atom("a"), Lang::String32, U"a"},
+        {"'a' + U'b'", Atom("a"), Atom(b32), Lang::String32, U"ab"},
+        {"pair + U'b'", Atom(pair16), Atom(b32), Lang::String32, U"x\U0001F600b"},
+        {"U'a' + u'b'", Atom(a32), Atom(b16), Lang::String32, U"ab"},
+        {"U'a' + CR LF", Atom(a32), Atom("\r\n"), Lang::String32, U"a\r\n"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Atom const sum = row.a + row.b;
+        EXPECT_EQ(sum.getTypeCode(), row.kind);
+        EXPECT_EQ(unitsOf(sum), row.units);
+    }
+    // Empty and BitBuffer sides give Empty, also with a text.
+    unsigned char const byte = 0x5A;
+    Atom const buffer(Bit::Buffer::copy(&byte, 8, 0));
+    EXPECT_EQ((Atom("a") + Atom()).getTypeCode(), Lang::Empty);
+    EXPECT_EQ((Atom() + Atom("a")).getTypeCode(), Lang::Empty);
+    EXPECT_EQ((Atom("a") + buffer).getTypeCode(), Lang::Empty);
+    EXPECT_EQ((buffer + Atom(a32)).getTypeCode(), Lang::Empty);
+}
+
+TEST(ArithmeticOperators, ConcatenationFailures)
+{
+    unsigned short const unpaired[] = {'a', 0xD800, 0};
+    unsigned short const low[] = {0xDC00, 0};
+    Atom const bad16(unpaired);
+    Atom const low16(low);
+    Atom const one = I32(1);
+    EXPECT_EQ(Thrown([&] { bad16 + one; }), "invalid_argument: Incomplete UTF-16 surrogate pair");
+    EXPECT_EQ(Thrown([&] { one + low16; }), "invalid_argument: Unpaired UTF-16 low-surrogate");
+    EXPECT_EQ(Thrown([&] { low16 + Atom(unpaired); }), "invalid_argument: Unpaired UTF-16 low-surrogate");
+    // The operands are unchanged.
+    EXPECT_EQ(bad16.getTypeCode(), Lang::String16);
+    EXPECT_EQ(unitsOf(bad16), (std::u32string{'a', 0xD800}));
+    EXPECT_EQ(one.get<int>(), 1);
+    // Forms that never decode the String8 bytes do not throw; those that
+    // convert them to UTF-16 or UTF-32 do.
+    EXPECT_EQ(Thrown([] { Atom("\xFF") + Atom("\xFE"); }), "");
+    EXPECT_EQ(Thrown([] { Atom("\xFF") + I32(1); }), "");
+    EXPECT_NE(Thrown([&] { Atom("\xFF") + low16; }), "");
+    EXPECT_NE(Thrown([] { Atom("\xFF") + Atom(L"a"); }), "");
 }
 
 // ---- Differential test against exact references.
