@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "Bit/Buffer.h"
+#include "AtomText.h"
 #include "Variant/BinaryDispatch.h"
 
 namespace ArithmeticTest {
@@ -24,22 +24,12 @@ inline Atom U16(unsigned v) { return Atom(static_cast<unsigned short>(v)); }
 inline Atom U32(unsigned long long v) { return Atom(static_cast<unsigned int>(v)); }
 inline Atom U64(unsigned long long v) { return Atom(v); }
 inline Atom C8(unsigned v) { return Atom(static_cast<char>(static_cast<unsigned char>(v))); }
-inline Atom C16(unsigned v)
-{
-    Atom atom;
-    atom.setValue(Lang::Char16, static_cast<unsigned short>(v));
-    return atom;
-}
+inline Atom C16(unsigned v) { return char16(static_cast<unsigned short>(v)); }
 inline Atom C32(unsigned long long v) { return Atom(static_cast<wchar_t>(static_cast<unsigned int>(v))); }
 inline Atom F32(float v) { return Atom(v); }
 inline Atom F64(double v) { return Atom(v); }
 inline Atom B(bool v) { return Atom(v); }
-inline Atom withCode(Lang::TypeCode code, unsigned long long slot)
-{
-    Atom atom;
-    atom.setValue(code, slot);
-    return atom;
-}
+inline Atom withCode(Lang::TypeCode code, unsigned long long slot) { return atomWithCode(code, slot); }
 
 // The eight bytes of the value slot.
 inline unsigned long long slotOf(Atom const& atom) { return atom.get<unsigned long long>(); }
@@ -48,8 +38,6 @@ inline unsigned long long slotOf(Atom const& atom) { return atom.get<unsigned lo
 // codes outside the kinds.
 inline Atom operandOf(unsigned int index)
 {
-    static unsigned char const byte = 0x5A;
-    static unsigned short const text16[] = {'1', 0};
     switch (index) {
     case 0: return Atom();
     case 1: return B(true);
@@ -66,8 +54,8 @@ inline Atom operandOf(unsigned int index)
     case 12: return F32(1);
     case 13: return F64(1);
     case 14: return Atom("1");
-    case 15: return Atom(text16);
-    case 16: return Atom(Bit::Buffer::copy(&byte, 8, 0));
+    case 15: return text16(u"1");
+    case 16: return bits({0x5A}, 8);
     case 17: return C32('1');
     case 18: return Atom(L"1");
     case 19: return withCode(static_cast<Lang::TypeCode>(18), 1);

@@ -3,7 +3,6 @@
 // against exact 128-bit and long double references, and the value slots.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <string>
 #include <type_traits>
@@ -634,7 +633,7 @@ TEST(ArithmeticOperators, Concatenation)
         {"pair + Int32 1", Atom(pair16), I32(1), Lang::String32, U"x\U0001F6001"},
         {"null16 + Int32 1", null16, I32(1), Lang::String32, U"1"},
         {"u'a' + null16", Atom(a16), null16, Lang::String32, U"a"},
-        {"u'a' CR LF + u'b'", Atom(std::array<unsigned short, 4>{'a', '\r', '\n', 0}.data()), Atom(b16),
+        {"u'a' CR LF + u'b'", text16(u"a\r\n"), Atom(b16),
          Lang::String32, U"a\r\nb"},
         // String32 with a number or String32: the wide stream.
         {"Int32 1 + U'a'", I32(1), Atom(a32), Lang::String32, U"1a"},
@@ -660,8 +659,7 @@ TEST(ArithmeticOperators, Concatenation)
         EXPECT_EQ(unitsOf(sum), row.units);
     }
     // Empty and BitBuffer sides give Empty, also with a text.
-    unsigned char const byte = 0x5A;
-    Atom const buffer(Bit::Buffer::copy(&byte, 8, 0));
+    Atom const buffer = bits({0x5A}, 8);
     EXPECT_EQ((Atom("a") + Atom()).getTypeCode(), Lang::Empty);
     EXPECT_EQ((Atom() + Atom("a")).getTypeCode(), Lang::Empty);
     EXPECT_EQ((Atom("a") + buffer).getTypeCode(), Lang::Empty);
