@@ -11,15 +11,14 @@
 #pragma once
 
 #include "Diag/Command.h"
+#include "Diag/Log/Handle.h"
 #include "Diag/Log/ItemImpl.h"
 #include "Mem/RefCount.h"
 #include "System/Time/DateTime.h"
 
 namespace Diag::Log {
 
-class File;
-
-class Item : public Rc::IRefCount
+class Item : public Private::Handle<ItemImpl>
 {
 public:
     // An empty view throws Lang::NullPointerException "Item implementation
@@ -28,23 +27,15 @@ public:
     Item(Item const& other);
     Item& operator=(Item const& other);
 
-    // The item's index in its file.
-    unsigned long long getFilePosition() const;
+    // getFilePosition, getPcTime, getSubscriptionId, getProcessorId and
+    // getFile come from the handle.
     CommandDirection getDirection() const;
     CommandId getCommandId() const;
     unsigned long long getPayloadLength() const;
     unsigned char const* getPayload() const;
     unsigned char const* getEndPayload() const;
-    System::Time::DateTime getPcTime() const;
-    unsigned char getSubscriptionId() const;
-    unsigned short getProcessorId() const;
-    File const* getFile() const;
 
-    virtual ~Item();
-
-private:
-    Rc::Pointer<ItemImpl> m_impl;
-    File const* m_file;
+    ~Item() override;
 };
 
 } // namespace Diag::Log

@@ -13,6 +13,7 @@
 // getTimeStamp on a packet without one throws Lang::NullPointerException.
 #pragma once
 
+#include "Diag/Log/Handle.h"
 #include "Diag/Log/PacketImpl.h"
 #include "Diag/Log/Record.h"
 #include "Diag/Log/TimeStamp.h"
@@ -21,9 +22,7 @@
 
 namespace Diag::Log {
 
-class File;
-
-class Packet : public Rc::IRefCount
+class Packet : public Private::Handle<PacketImpl>
 {
 public:
     // An empty view throws Lang::NullPointerException "Packet implementation
@@ -32,8 +31,8 @@ public:
     Packet(Packet const& other);
     Packet& operator=(Packet const& other);
 
-    // The packet's index in its file (not a byte offset).
-    unsigned long long getFilePosition() const;
+    // getFilePosition, getPcTime, getSubscriptionId, getProcessorId and
+    // getFile come from the handle.
     Record const* getRecord() const;
     unsigned short getLogId() const;
     // The record's length field, header included.
@@ -45,16 +44,8 @@ public:
     unsigned long long getPayloadLength() const;
     unsigned char const* getPayload() const;
     unsigned char const* getEndPayload() const;
-    System::Time::DateTime getPcTime() const;
-    unsigned char getSubscriptionId() const;
-    unsigned short getProcessorId() const;
-    File const* getFile() const;
 
-    virtual ~Packet();
-
-private:
-    Rc::Pointer<PacketImpl> m_impl;
-    File const* m_file;
+    ~Packet() override;
 };
 
 } // namespace Diag::Log
