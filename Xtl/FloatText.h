@@ -46,5 +46,10 @@ struct FloatSpec
 // is where zeros of a zero-filled field go.
 std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec);
 
+// The same text with every e-style mantissa rounded on the exact value,
+// never by the quick road (Xtl/FloatQuick.h); the test of the quick road
+// holds the two against each other.
+std::size_t appendFloatExactly(NumberText& text, double x, FloatSpec const& spec);
+
 } // namespace Private
 } // namespace Xtl
