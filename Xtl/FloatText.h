@@ -23,6 +23,10 @@
 //   3. Every other case is decided on the exact value, and the digits shown
 //      are those of the exact decimal; values of 17 or more integer digits
 //      show 17 of them and zeros after.
+// An e mantissa of up to 18 fraction digits is first rounded from a 128-bit
+// product of the value and a power of ten (Xtl/FloatQuick.h), which gives
+// the same digits wherever it can prove them; only values whose product lies
+// too near a tie or a power of ten are expanded exactly.
 #pragma once
 
 #include <cstddef>
