@@ -36,7 +36,7 @@ constexpr int kLog10Of2Scaled = 78913;
 constexpr int kLog10Of2Shift = 18;
 
 // Powers of five in steps of 27 (5^27 is the largest in 64 bits); 13 rows
-// reach 10^350 and 10^-351, beyond what a double and 18 digits need
+// reach 10^350 and 10^-324, beyond what a double and 18 digits need
 // (10^342 for 2^-1074, 10^-308 for the largest double).
 constexpr int kFiveStep = 27;
 constexpr int kFiveRows = 13;
