@@ -160,12 +160,18 @@ public:
 
     // A new Heap<T>(args...), held by this pointer alone (count 1). A
     // failing constructor frees the storage and leaves the pointer as it was.
+    // The pointer takes over the creator's count rather than adding one and
+    // dropping the other: that way no release of the new object is in
+    // sight of the compiler, whose use-after-free analysis cannot see the
+    // count and would warn about every later copy of the pointer.
     template <class... Args>
     Pointer& create(Args&&... args)
     {
         Heap<T>* const object = new Heap<T>(std::forward<Args>(args)...);
-        assign(object);
-        object->release();
+        T* const old = m_ptr;
+        m_ptr = object;
+        if (old != nullptr)
+            old->release();
         return *this;
     }
 

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "Bit/Buffer.h"
-#include "Variant/BinaryDispatch.h"
 
 namespace Lang {
 
@@ -273,23 +272,6 @@ bool Atom::isNull() const
     }
     default: // Bool, BitBuffer and codes outside the kinds
         return false;
-    }
-}
-
-bool Atom::asBool() const
-{
-    switch (mCode) {
-    case Empty:
-        return false;
-    case Bool:
-        return get<bool>();
-    default: {
-        // The cast to Bool: a Bool target with a zero value, this Atom as
-        // the value to convert. Anything but a Bool result reads as false.
-        Atom target(false);
-        Atom result = dispatchBinary<Cast>(target, *this);
-        return result.mCode == Bool && result.get<bool>();
-    }
     }
 }
 

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Lang/String.h"
 #include "Lang/TypeCode.h"
 
 namespace Bit {
@@ -129,7 +130,40 @@ public:
         return code < kKindCount ? code + 1 : 0;
     }
     bool isNull() const;
+
+    // The value read as each type: the value of a native kind (Uint16 and
+    // Char16 for both 16-bit readers), the null value of the type for Empty,
+    // else the reading of cast(native kind), whose Empty result reads as
+    // the null value (asBool: false).
     bool asBool() const;
+    signed char asInt8() const;
+    short asInt16() const;
+    int asInt32() const;
+    long long asInt64() const;
+    unsigned char asUint8() const;
+    unsigned short asUint16() const;
+    unsigned int asUint32() const;
+    unsigned long long asUint64() const;
+    char asChar8() const;
+    unsigned short asChar16() const; // through cast(Char16), which gives Uint16
+    wchar_t asChar32() const;
+    float asFloat32() const;
+    double asFloat64() const;
+    // The text of the own string kind (absent: empty), empty for Empty, else
+    // the text of cast(String8), cast(String16) or cast(String32).
+    String asString8() const;
+    StringUtf16 asString16() const;
+    StringUtf32 asString32() const;
+    // UTF-8 text: any string kind transcoded, every other kind through
+    // cast(String8).
+    String toString() const;
+    // The value's bits: the slot's bytes at the kind's width, the bits a
+    // text spells, the held buffer (shared), else a new empty buffer.
+    Bit::Buffer asBitBuffer() const;
+
+    // The value converted to the target kind (the Cast table); Empty for a
+    // target outside the kinds.
+    Atom cast(TypeCode target) const;
 
     bool operator!() const;
     Atom operator~() const;
@@ -192,6 +226,47 @@ private:
     TypeCode mCode;
     alignas(8) unsigned char mSlot[8];
 };
+
+// atom_cast<T>(value): value put into a temporary Atom and read back as T
+// by the matching reader (asString8 for Lang::String, asInt32 for int, ...).
+namespace AtomCastDetail {
+
+template <class T>
+struct Reader;
+#define LANG_ATOM_READER(Type, Member)                                                                         \
+    template <>                                                                                                \
+    struct Reader<Type>                                                                                        \
+    {                                                                                                          \
+        static Type read(Atom const& atom) { return static_cast<Type>(atom.Member()); }                        \
+    }
+LANG_ATOM_READER(bool, asBool);
+LANG_ATOM_READER(signed char, asInt8);
+LANG_ATOM_READER(short, asInt16);
+LANG_ATOM_READER(int, asInt32);
+LANG_ATOM_READER(long long, asInt64);
+LANG_ATOM_READER(long, asInt64);
+LANG_ATOM_READER(unsigned char, asUint8);
+LANG_ATOM_READER(unsigned short, asUint16);
+LANG_ATOM_READER(unsigned int, asUint32);
+LANG_ATOM_READER(unsigned long long, asUint64);
+LANG_ATOM_READER(unsigned long, asUint64);
+LANG_ATOM_READER(char, asChar8);
+LANG_ATOM_READER(wchar_t, asChar32);
+LANG_ATOM_READER(float, asFloat32);
+LANG_ATOM_READER(double, asFloat64);
+LANG_ATOM_READER(String, asString8);
+LANG_ATOM_READER(StringUtf16, asString16);
+LANG_ATOM_READER(StringUtf32, asString32);
+#undef LANG_ATOM_READER
+
+} // namespace AtomCastDetail
+
+template <class T, class V>
+inline T atom_cast(V const& value)
+{
+    Atom const temporary(value);
+    return AtomCastDetail::Reader<T>::read(temporary);
+}
 
 static_assert(sizeof(Atom) == 16 && alignof(Atom) == 8, "a 32-bit code and an aligned 8-byte slot");
 

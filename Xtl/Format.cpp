@@ -47,23 +47,38 @@ long long addDigit(long long value, unsigned digit)
     return static_cast<long long>(static_cast<unsigned long long>(value) * 10 + digit);
 }
 
-// The caller's argument list, copied so that it is not advanced.
+// A copy of the caller's argument list, so that the caller's is not
+// advanced; ended when the call ends.
+class ListCopy
+{
+public:
+    explicit ListCopy(std::va_list args) { va_copy(mList, args); }
+    ~ListCopy() { va_end(mList); }
+    ListCopy(ListCopy const&) = delete;
+    ListCopy& operator=(ListCopy const&) = delete;
+
+    std::va_list* list() { return &mList; }
+
+private:
+    std::va_list mList;
+};
+
+// The argument list the engine reads: a copy of a caller's list, or the
+// list that Xtl::format started itself (nobody else reads that one, so it
+// is read as it stands).
 class Arguments
 {
 public:
-    explicit Arguments(std::va_list args) { va_copy(mList, args); }
-    ~Arguments() { va_end(mList); }
-    Arguments(Arguments const&) = delete;
-    Arguments& operator=(Arguments const&) = delete;
+    explicit Arguments(std::va_list* list) : mList(list) {}
 
     template <class T>
     T next()
     {
-        return va_arg(mList, T);
+        return va_arg(*mList, T);
     }
 
 private:
-    std::va_list mList;
+    std::va_list* mList;
 };
 
 // A unit of the width C from a narrow byte (widened, 0 to 255) or from a
@@ -90,49 +105,22 @@ C fromWide(std::uint32_t unit)
 // are stored up to position n, the buffer is doubled until n + 1 is less
 // than its size, so a zero unit always follows the text.
 template <class C>
-class Output
+class VectorStore
 {
 public:
-    explicit Output(std::vector<C>& buffer) : mBuffer(buffer) {}
+    explicit VectorStore(std::vector<C>& buffer) : mBuffer(buffer) {}
 
     std::size_t count() const { return mCount; }
 
-    // Zero units are never stored.
-    void put(C unit)
+    void write(C const* units, std::size_t n)
     {
-        if (unit == 0)
-            return;
-        C* out = room(1);
-        *out = unit;
-        ++mCount;
+        std::memcpy(room(n), units, n * sizeof(C));
+        mCount += n;
     }
 
     void fill(C unit, std::size_t n)
     {
-        C* out = room(n);
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = unit;
-        mCount += n;
-    }
-
-    // Units of the format itself, none of them zero.
-    void append(C const* units, std::size_t n)
-    {
-        C* out = room(n);
-        std::memcpy(out, units, n * sizeof(C));
-        mCount += n;
-    }
-
-    // Bytes of a narrow text without zeros (a numeric text or a string).
-    void appendBytes(char const* bytes, std::size_t n)
-    {
-        C* out = room(n);
-        if constexpr (std::is_same_v<C, char>) {
-            std::memcpy(out, bytes, n);
-        } else {
-            for (std::size_t i = 0; i < n; ++i)
-                out[i] = fromByte<C>(bytes[i]);
-        }
+        std::fill_n(room(n), n, unit);
         mCount += n;
     }
 
@@ -163,10 +151,133 @@ private:
     std::size_t mCount = 0;
 };
 
+// The text of Xtl::formatv: units gather in a working array on the stack
+// (not filled beforehand); a text that outgrows it moves into the result's
+// own storage and goes on there, so the result is built once and its length
+// is the count written.
+template <class C, class StdString>
+class ResultStore
+{
+public:
+    std::size_t count() const { return mSpilled ? mResult.size() : mCount; }
+
+    void write(C const* units, std::size_t n)
+    {
+        if (!mSpilled) {
+            if (n <= kStackUnits - mCount) {
+                std::memcpy(mStack + mCount, units, n * sizeof(C));
+                mCount += n;
+                return;
+            }
+            if (mCount == 0) {
+                // A long text first (a long string): the result starts as its copy.
+                checkRoom(n);
+                mResult.assign(units, n);
+                mSpilled = true;
+                return;
+            }
+            spill(n);
+        }
+        checkRoom(n);
+        mResult.append(units, n);
+    }
+
+    void fill(C unit, std::size_t n)
+    {
+        if (!mSpilled) {
+            if (n <= kStackUnits - mCount) {
+                std::fill_n(mStack + mCount, n, unit);
+                mCount += n;
+                return;
+            }
+            spill(n);
+        }
+        checkRoom(n);
+        mResult.append(n, unit);
+    }
+
+    StdString take()
+    {
+        if (!mSpilled)
+            return StdString(mStack, mCount);
+        return std::move(mResult);
+    }
+
+private:
+    // Most texts fit here.
+    static constexpr std::size_t kStackUnits = 256;
+
+    // Moves the units gathered so far into the result, with room for n more.
+    void spill(std::size_t n)
+    {
+        checkRoom(mCount + n);
+        mResult.reserve(std::max(2 * kStackUnits, mCount + n));
+        mResult.append(mStack, mCount);
+        mSpilled = true;
+    }
+
+    // A text beyond what a string can hold is an allocation failure.
+    void checkRoom(std::size_t n) const
+    {
+        if (n > mResult.max_size() - mResult.size())
+            throw std::bad_alloc();
+    }
+
+    C mStack[kStackUnits];
+    std::size_t mCount = 0;
+    bool mSpilled = false;
+    StdString mResult;
+};
+
+// The units of a text going into a store.
+template <class C, class Store>
+class Output
+{
+public:
+    explicit Output(Store& store) : mStore(store) {}
+
+    std::size_t count() const { return mStore.count(); }
+
+    // Zero units are never stored.
+    void put(C unit)
+    {
+        if (unit != 0)
+            mStore.write(&unit, 1);
+    }
+
+    void fill(C unit, std::size_t n) { mStore.fill(unit, n); }
+
+    // Units of the format itself, none of them zero.
+    void append(C const* units, std::size_t n) { mStore.write(units, n); }
+
+    // Bytes of a narrow text without zeros (a numeric text or a string).
+    void appendBytes(char const* bytes, std::size_t n)
+    {
+        if constexpr (std::is_same_v<C, char>) {
+            mStore.write(bytes, n);
+        } else {
+            // Widened through a small array, a piece at a time.
+            constexpr std::size_t kPiece = 64;
+            C widened[kPiece];
+            while (n != 0) {
+                std::size_t const piece = std::min(n, kPiece);
+                for (std::size_t i = 0; i < piece; ++i)
+                    widened[i] = fromByte<C>(bytes[i]);
+                mStore.write(widened, piece);
+                bytes += piece;
+                n -= piece;
+            }
+        }
+    }
+
+private:
+    Store& mStore;
+};
+
 // Field assembly of a numeric text: fill to the width on the left (zeros go
 // between the sign part and the body) or spaces on the right.
-template <class C>
-void assemble(Output<C>& out, NumberText const& text, std::size_t signLength, Spec const& spec)
+template <class C, class Store>
+void assemble(Output<C, Store>& out, NumberText const& text, std::size_t signLength, Spec const& spec)
 {
     long long length = static_cast<long long>(text.size());
     if (spec.width <= length) {
@@ -251,8 +362,8 @@ std::size_t convertFloat(NumberText& text, char conversion, Spec const& spec, Ar
     return appendFloat(text, x, floatSpec);
 }
 
-template <class C>
-void convertChar(Output<C>& out, Spec const& spec, Arguments& args)
+template <class C, class Store>
+void convertChar(Output<C, Store>& out, Spec const& spec, Arguments& args)
 {
     C unit = fromWide<C>(static_cast<std::uint32_t>(args.next<int>()));
     bool const padded = spec.width >= 2;
@@ -265,15 +376,15 @@ void convertChar(Output<C>& out, Spec const& spec, Arguments& args)
 
 // Units of a wide string, cut to the width; a unit whose low part is zero
 // stores nothing but still counts.
-template <class C>
-void appendWide(Output<C>& out, wchar_t const* s, std::size_t n)
+template <class C, class Store>
+void appendWide(Output<C, Store>& out, wchar_t const* s, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
         out.put(fromWide<C>(static_cast<std::uint32_t>(s[i])));
 }
 
-template <class C>
-void convertString(Output<C>& out, Spec const& spec, Arguments& args)
+template <class C, class Store>
+void convertString(Output<C, Store>& out, Spec const& spec, Arguments& args)
 {
     bool const wide = spec.sizeClass == kSizeWide;
     void const* s = wide ? static_cast<void const*>(args.next<wchar_t const*>())
@@ -302,12 +413,11 @@ void convertString(Output<C>& out, Spec const& spec, Arguments& args)
         out.fill(C(' '), static_cast<std::size_t>(spec.width - shown));
 }
 
-} // namespace
-
-template <class C>
-void formatv(std::vector<C>& buffer, C const* format, std::va_list args)
+// The engine proper, writing into any store.
+template <class C, class Store>
+void run(Store& store, C const* format, std::va_list* args)
 {
-    Output<C> out(buffer);
+    Output<C, Store> out(store);
     Arguments arguments(args);
     NumberText text;
     C const* p = format;
@@ -428,6 +538,25 @@ void formatv(std::vector<C>& buffer, C const* format, std::va_list args)
     }
 }
 
+// The text of Xtl::format and Xtl::formatv, built straight into the result.
+template <class String, class C>
+String formatString(C const* format, std::va_list* args)
+{
+    ResultStore<C, typename String::StdString> store;
+    run(store, format, args);
+    return String(store.take());
+}
+
+} // namespace
+
+template <class C>
+void formatv(std::vector<C>& buffer, C const* format, std::va_list args)
+{
+    VectorStore<C> store(buffer);
+    ListCopy copy(args);
+    run(store, format, copy.list());
+}
+
 template void formatv<char>(std::vector<char>&, char const*, std::va_list);
 template void formatv<unsigned short>(std::vector<unsigned short>&, unsigned short const*, std::va_list);
 template void formatv<wchar_t>(std::vector<wchar_t>&, wchar_t const*, std::va_list);
@@ -435,19 +564,6 @@ template void formatv<wchar_t>(std::vector<wchar_t>&, wchar_t const*, std::va_li
 } // namespace Private
 
 namespace {
-
-// Most texts fit the first buffer; longer ones double it a few times.
-constexpr std::size_t kFirstBufferUnits = 256;
-
-template <class String, class C>
-String formatString(C const* format, std::va_list args)
-{
-    std::vector<C> buffer(kFirstBufferUnits);
-    Private::formatv<C>(buffer, format, args);
-    // The engine stores no zero unit, so the first one ends the text.
-    auto end = std::find(buffer.begin(), buffer.end(), C(0));
-    return String(buffer.data(), static_cast<typename String::size_type>(end - buffer.begin()));
-}
 
 // Ends the argument list also when the engine throws.
 struct ListEnd
@@ -460,17 +576,20 @@ struct ListEnd
 
 Lang::String formatv(char const* format, std::va_list args)
 {
-    return formatString<Lang::String>(format, args);
+    Private::ListCopy copy(args);
+    return Private::formatString<Lang::String>(format, copy.list());
 }
 
 Lang::StringUtf16 formatv(unsigned short const* format, std::va_list args)
 {
-    return formatString<Lang::StringUtf16>(format, args);
+    Private::ListCopy copy(args);
+    return Private::formatString<Lang::StringUtf16>(format, copy.list());
 }
 
 Lang::StringUtf32 formatv(wchar_t const* format, std::va_list args)
 {
-    return formatString<Lang::StringUtf32>(format, args);
+    Private::ListCopy copy(args);
+    return Private::formatString<Lang::StringUtf32>(format, copy.list());
 }
 
 Lang::String format(char const* format, ...)
@@ -478,7 +597,7 @@ Lang::String format(char const* format, ...)
     std::va_list args;
     va_start(args, format);
     ListEnd end{args};
-    return formatv(format, args);
+    return Private::formatString<Lang::String>(format, &args);
 }
 
 Lang::StringUtf16 format(unsigned short const* format, ...)
@@ -486,7 +605,7 @@ Lang::StringUtf16 format(unsigned short const* format, ...)
     std::va_list args;
     va_start(args, format);
     ListEnd end{args};
-    return formatv(format, args);
+    return Private::formatString<Lang::StringUtf16>(format, &args);
 }
 
 Lang::StringUtf32 format(wchar_t const* format, ...)
@@ -494,7 +613,7 @@ Lang::StringUtf32 format(wchar_t const* format, ...)
     std::va_list args;
     va_start(args, format);
     ListEnd end{args};
-    return formatv(format, args);
+    return Private::formatString<Lang::StringUtf32>(format, &args);
 }
 
 } // namespace Xtl

@@ -24,15 +24,16 @@
 
 namespace Xtl {
 
-// The formatted text; each overload reads its arguments by the format and
-// passes them to the formatv of its width.
+// The formatted text; each overload reads its arguments by the format, as
+// the formatv of its width does (its own list needs no copy).
 Lang::String format(char const* format, ...);
 Lang::StringUtf16 format(unsigned short const* format, ...);
 Lang::StringUtf32 format(wchar_t const* format, ...);
 
 // The same over an argument list, which is copied: the caller's list is not
-// advanced. The text is built in a zero-filled buffer of 256 units that
-// grows as needed; the result holds exactly the units written, unchanged.
+// advanced. The text gathers in a working array of 256 units on the stack
+// and a longer one goes on in the result itself; the result holds exactly
+// the units written, unchanged.
 Lang::String formatv(char const* format, std::va_list args);
 Lang::StringUtf16 formatv(unsigned short const* format, std::va_list args);
 Lang::StringUtf32 formatv(wchar_t const* format, std::va_list args);

@@ -1,5 +1,6 @@
 // A console reporter that also prints, at the end, how each measured
-// benchmark compares with its baseline (the floor of the same work). A
+// benchmark compares with its baseline (the floor of the same work). Every
+// benchmark runs seven times unless the command line says otherwise, and a
 // benchmark run with repetitions is compared by the median of them.
 #pragma once
 
@@ -39,7 +40,9 @@ public:
             auto b = mTimes.find(baseline);
             if (m == mTimes.end() || b == mTimes.end() || b->second <= 0)
                 continue;
-            printf("ratio %s / %s = %.2f\n", measured.c_str(), baseline.c_str(), m->second / b->second);
+            double const ratio = m->second / b->second;
+            printf("ratio %s / %s = %.2f (time, medians; speed %.2fx)\n", measured.c_str(), baseline.c_str(), ratio,
+                   1 / ratio);
         }
     }
 
@@ -52,6 +55,14 @@ private:
 // Runs the registered benchmarks and prints the ratios of the given pairs.
 inline int RunWithRatios(int argc, char** argv, std::vector<std::pair<std::string, std::string>> pairs)
 {
+    // The defaults go first, so that flags given on the command line win.
+    static char repetitions[] = "--benchmark_repetitions=7";
+    static char aggregatesOnly[] = "--benchmark_display_aggregates_only=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + (argc > 0 ? 1 : 0), {repetitions, aggregatesOnly});
+    args.push_back(nullptr);
+    argc = static_cast<int>(args.size()) - 1;
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter(std::move(pairs));
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,5 +1,6 @@
 // The table of Lang::Cast, with its entries and execute bodies. The entries
-// follow DispatchRules<Cast> (Variant/DispatchTable.h).
+// follow DispatchRules<Cast> (Variant/Dispatch/CastRules.h).
+#include "Variant/Dispatch/CastRules.h"
 #include "Variant/DispatchTable.h"
 
 namespace Lang {

@@ -1,6 +1,7 @@
 // The table of Lang::Equal, with its entries and execute bodies. The entries
-// follow DispatchRules<Equal> (Variant/DispatchTable.h), except the three
-// cells where Empty meets Empty or Bool.
+// follow DispatchRules<Equal> (Variant/Dispatch/ComparisonRules.h), except
+// the three cells where Empty meets Empty or Bool.
+#include "Variant/Dispatch/ComparisonRules.h"
 #include "Variant/DispatchTable.h"
 
 namespace Lang {

@@ -1,5 +1,6 @@
 // The table of Lang::Less, with its entries and execute bodies. The entries
-// follow DispatchRules<Less> (Variant/DispatchTable.h).
+// follow DispatchRules<Less> (Variant/Dispatch/ComparisonRules.h).
+#include "Variant/Dispatch/ComparisonRules.h"
 #include "Variant/DispatchTable.h"
 
 namespace Lang {

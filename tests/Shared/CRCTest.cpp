@@ -76,3 +76,17 @@ TEST(CRC, CheckWithoutDataIsLogged)
     EXPECT_EQ(lines[0].tag, "tallomar-utils");
     EXPECT_EQ(lines[0].priority, 4);
 }
+
+// Eight bytes are taken at a time and the rest one by one: every length of
+// a few words at every start offset agrees with the bit-serial form.
+TEST(CRC, EveryLengthAndAlignmentAgreesWithTheBitwiseForm)
+{
+    std::vector<u8> data(64);
+    std::mt19937 random(3);
+    for (u8& b : data)
+        b = static_cast<u8>(random());
+    for (u32 offset = 0; offset < 8; ++offset)
+        for (u32 length = 1; length <= 40; ++length)
+            EXPECT_EQ(CalculateCRC(data.data() + offset, 8 * length), BitwiseCRC(data.data() + offset, length))
+                << "offset " << offset << " length " << length;
+}

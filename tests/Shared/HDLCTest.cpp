@@ -133,6 +133,29 @@ TEST(HDLC, RandomRoundTrips)
     }
 }
 
+// Plain bytes are copied a word at a time: a flag or escape byte at every
+// position of payloads a few words long, alone and next to another one.
+TEST(HDLC, SpecialBytesAtEveryPositionOfAWord)
+{
+    for (u32 length = 1; length <= 24; ++length)
+        for (u32 at = 0; at < length; ++at)
+            for (u8 special : {u8{0x7E}, u8{0x7D}}) {
+                Bytes payload(length);
+                for (u32 i = 0; i < length; ++i)
+                    payload[i] = static_cast<u8>(0x61 + i);
+                payload[at] = special;
+                if (at + 1 < length)
+                    payload[at + 1] = static_cast<u8>(special ^ 0x03); // the other one
+                auto frame = Encode(payload, false);
+                ASSERT_NE(frame, nullptr);
+                EXPECT_EQ(BytesOf(frame.get()), ReferenceFrame(payload)) << "length " << length << " at " << at;
+                u32 consumed = 0;
+                std::unique_ptr<sSharedBuffer> decoded(HDLCDecode(frame.get(), &consumed));
+                ASSERT_NE(decoded, nullptr);
+                EXPECT_EQ(BytesOf(decoded.get()), payload);
+            }
+}
+
 TEST(HDLC, DecodeStopsAtTheFirstFrame)
 {
     Bytes first = ReferenceFrame(Hex("01 02 03 04"));

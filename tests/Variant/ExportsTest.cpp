@@ -90,4 +90,19 @@ TEST_F(Exports, Entries)
     EXPECT_TRUE(has("Lang::Atom Lang::binaryOp<Lang::Equal, bool, void>" + kOperands));
 }
 
+TEST_F(Exports, ConversionMembers)
+{
+    for (char const* reader : {"asBool", "asInt8", "asInt16", "asInt32", "asInt64", "asUint8", "asUint16",
+                               "asUint32", "asUint64", "asChar8", "asChar16", "asChar32", "asFloat32", "asFloat64",
+                               "asString8", "asString16", "asString32", "toString", "asBitBuffer"})
+        EXPECT_TRUE(has(std::string("Lang::Atom::") + reader + "() const")) << reader;
+    EXPECT_TRUE(has("Lang::Atom::cast(Lang::TypeCode) const"));
+    for (char const* source : {"bool", "signed char", "char", "wchar_t", "float", "double"})
+        for (char const* target : {"char*", "unsigned short*", "wchar_t*"})
+            EXPECT_TRUE(has(std::string("Lang::Cast<") + target + ", " + source + ">::execute" + kOperands))
+                << target << " <- " << source;
+    EXPECT_TRUE(has("Lang::Cast<wchar_t, char*>::execute" + kOperands));
+    EXPECT_TRUE(has("Lang::Cast<wchar_t, unsigned short*>::execute" + kOperands));
+}
+
 } // namespace

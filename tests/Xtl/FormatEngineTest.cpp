@@ -211,6 +211,21 @@ TEST(FormatEngine, LongOutputsAreWhole)
               expected);
 }
 
+// Xtl::format gathers 256 units before it moves the text into the result:
+// texts, fills and strings that end just before, at and after that point,
+// and a long string that comes after a short start.
+TEST(FormatEngine, TextsAroundTheFirstWorkingArray)
+{
+    for (int length : {254, 255, 256, 257, 258}) {
+        std::string const start(static_cast<std::size_t>(length - 3), 's');
+        EXPECT_EQ(AllWidths(start + "%s", "abc"), start + "abc");
+        EXPECT_EQ(AllWidths("%0*d|", length, 7), std::string(static_cast<std::size_t>(length - 1), '0') + "7|");
+        EXPECT_EQ(AllWidths("%-*c|", length, 'c'), "c" + std::string(static_cast<std::size_t>(length - 1), ' ') + "|");
+    }
+    std::string const longText(3000, 'x');
+    EXPECT_EQ(AllWidths("ab%s%d%s", longText.c_str(), 12, longText.c_str()), "ab" + longText + "12" + longText);
+}
+
 // The engine's buffer contract: written text, then at least one zero unit;
 // the buffer doubles from its given size.
 TEST(FormatEngine, BufferDoublesAndKeepsATerminatingZero)

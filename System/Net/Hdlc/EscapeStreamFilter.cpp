@@ -1,0 +1,64 @@
+#include "System/Net/Hdlc/EscapeStreamFilter.h"
+
+namespace System::Net::Hdlc {
+
+EscapeStreamFilter::EscapeStreamFilter(Rc::Pointer<System::Io::BasicStream<unsigned char>> const& stream)
+    : BasicStreamFilter<unsigned char>(stream), m_escapePending(false), m_frameComplete(false), m_frameAborted(false)
+{
+}
+
+unsigned long long EscapeStreamFilter::read(unsigned char* out, unsigned long long n)
+{
+    // 1.
+    m_frameComplete = false;
+    m_frameAborted = false;
+    unsigned long long written = 0;
+    System::Io::BasicStream<unsigned char>& raw = *getStream();
+    for (unsigned long long consumed = 0; consumed < n; ++consumed) {
+        // 2.
+        unsigned char byte;
+        if (raw.read(&byte, 1) == 0)
+            return written;
+        if (byte == kEscape) {
+            // 3.
+            m_escapePending = true;
+        } else if (byte == kFlag) {
+            // 4. Every flag ends the frame.
+            out[written++] = kFlag;
+            m_frameAborted = m_escapePending;
+            m_escapePending = false;
+            m_frameComplete = true;
+            return written;
+        } else {
+            // 5.
+            if (m_escapePending) {
+                byte ^= kEscapeMask;
+                m_escapePending = false;
+            }
+            out[written++] = byte;
+        }
+    }
+    // 6. A pending escape applies to the first byte of the next call.
+    return written;
+}
+
+unsigned long long EscapeStreamFilter::write(unsigned char const* data, unsigned long long n)
+{
+    System::Io::BasicStream<unsigned char>& raw = *getStream();
+    unsigned long long written = 0;
+    for (unsigned long long i = 0; i < n; ++i) {
+        unsigned char const byte = data[i];
+        if (byte == kEscape || byte == kFlag) {
+            unsigned char const escaped[2] = {kEscape, static_cast<unsigned char>(byte ^ kEscapeMask)};
+            raw.write(&escaped[0], 1);
+            raw.write(&escaped[1], 1);
+            written += 2;
+        } else {
+            raw.write(&byte, 1);
+            ++written;
+        }
+    }
+    return written;
+}
+
+} // namespace System::Net::Hdlc
