@@ -9,6 +9,7 @@
 #include "Lang/OutOfRangeException.h"
 #include "Lang/Throw.h"
 #include "System/Io/BasicStreamBuffer.h"
+#include "System/Io/ReadFully.h"
 #include "Variant/Atom.h"
 
 namespace Diag::Log {
@@ -16,12 +17,12 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/DlfFileImpl";
-constexpr int kClosedLine = 58;
-constexpr int kReadOnlyLine = 63;
-constexpr int kZeroLengthLine = 245;
-constexpr int kPacketRangeLine = 292;
-constexpr int kLoopbackLine = 73;
-constexpr int kCommandNotBuiltLine = 80;
+constexpr int kClosedLine = 45;
+constexpr int kReadOnlyLine = 50;
+constexpr int kZeroLengthLine = 156;
+constexpr int kPacketRangeLine = 198;
+constexpr int kLoopbackLine = 58;
+constexpr int kCommandNotBuiltLine = 66;
 
 constexpr unsigned long long kScratchSize = 1024;
 constexpr char kProgressText[] = "Reading...%p%";
@@ -38,19 +39,6 @@ static_assert(kBadPacketLength == 30, "the bad-packet annotation is 30 bytes");
 constexpr unsigned long long kByteCountSize = EventPayload::LENGTH_SIZE;
 constexpr unsigned long long kSplitEventFixed = EventRecord::ID_WORD_SIZE + EventRecord::FULL_STAMP_SIZE;
 constexpr unsigned long long kShortDataLimit = 2;
-
-// Reads until n bytes or the end of the stream; returns the count.
-unsigned long long readFully(DlfFileImpl::Stream& stream, unsigned char* data, unsigned long long n)
-{
-    unsigned long long done = 0;
-    while (done < n) {
-        unsigned long long const count = stream.read(data + done, n - done);
-        if (count == 0)
-            break;
-        done += count;
-    }
-    return done;
-}
 
 [[noreturn]] void throwClosed(char const* function)
 {
@@ -161,7 +149,7 @@ void DlfFileImpl::doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<Pa
     // The first bad record ends the scan: a length below 12, a record
     // running past the end, or a payload read that falls short.
     while (position + Record::HEADER_SIZE <= size) {
-        if (readFully(*stream, scratch.data(), Record::HEADER_SIZE) < Record::HEADER_SIZE)
+        if (System::Io::readFully(*stream, scratch.data(), Record::HEADER_SIZE) < Record::HEADER_SIZE)
             break;
         unsigned long long const length = GetLE16(scratch.data() + Record::LENGTH_OFFSET);
         if (length == 0)
@@ -174,7 +162,7 @@ void DlfFileImpl::doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<Pa
         if (scratch.size() < length)
             scratch.resize(length);
         unsigned long long const payloadLength = length - Record::HEADER_SIZE;
-        if (readFully(*stream, scratch.data() + Record::HEADER_SIZE, payloadLength) < payloadLength)
+        if (System::Io::readFully(*stream, scratch.data() + Record::HEADER_SIZE, payloadLength) < payloadLength)
             break;
         Record const* const record = Lang::buffer_cast<Record const*>(scratch.data(), length);
         if (record->getLogId() == LogId::EventLogId)
@@ -225,7 +213,7 @@ Rc::Pointer<PacketImpl> DlfFileImpl::getPacket(unsigned long long index)
         allocate(span);
         if (m_position != entry)
             m_position = file->seek(static_cast<long long>(entry), System::Io::SeekFrom::Begin);
-        m_position += readFully(*file, data + PACKET_RECORD_OFFSET, span);
+        m_position += System::Io::readFully(*file, data + PACKET_RECORD_OFFSET, span);
     } else {
         unsigned char const* const cached = m_cacheBuffer.data() + m_cacheMap.at(entry);
         unsigned long long const length = GetLE16(cached + Record::LENGTH_OFFSET);

@@ -11,7 +11,7 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/DlfPacketImpl";
-constexpr int kPayloadNotBuiltLine = 51;
+constexpr int kPayloadNotBuiltLine = 50;
 
 constexpr unsigned char kNoMultiSimId = 255;
 constexpr unsigned short kNoProcessorId = 255;

@@ -31,12 +31,12 @@ struct LengthBytePayload
 };
 
 constexpr char kSource[] = "Diag/Log/EventRecord";
-constexpr int kShortStampSetLine = 112;
-constexpr int kInvalidEndLine = 141;
-constexpr int kLengthRangeLine = 150;
-constexpr int kPayloadRangeLine = 215;
-constexpr int kPayloadBytesLine = 219;
-constexpr int kNullIteratorLine = 257;
+constexpr int kShortStampSetLine = 99;
+constexpr int kInvalidEndLine = 122;
+constexpr int kLengthRangeLine = 130;
+constexpr int kPayloadRangeLine = 178;
+constexpr int kPayloadBytesLine = 181;
+constexpr int kNullIteratorLine = 216;
 
 unsigned long long room(unsigned char const* from, unsigned char const* end)
 {
