@@ -378,4 +378,42 @@ TEST(DlfFileTest, SplitReportsWhenAppended)
     EXPECT_EQ(RecordBytes(file, 3), tail);
 }
 
+// Records every progress call as text.
+class RecordingProgress : public App::ProgressReporter
+{
+public:
+    std::string calls;
+
+    void setRange(unsigned long long lower, unsigned long long upper) override
+    {
+        calls += "range " + std::to_string(lower) + " " + std::to_string(upper) + "; ";
+    }
+    void setText(Lang::String const& text) override { calls += "text " + std::string(text.str()) + "; "; }
+    void start() override { calls += "start; "; }
+    void setPosition(unsigned long long position) override { calls += std::to_string(position) + "; "; }
+    void advance(unsigned long long step) override { calls += "advance " + std::to_string(step) + "; "; }
+    void finish() override { calls += "finish"; }
+};
+
+TEST(DlfFileTest, ScanReportsProgress)
+{
+    TempDir dir;
+    WriteImage(dir.File("progress.dlf"), Join({RecordOf(1, 0, {1, 2}), RecordOf(2, 0, {}), Image(3, 0)}));
+    RecordingProgress progress;
+    DlfFileImpl::open(System::Path(dir.File("progress.dlf").c_str()), FileAccessMode::Read, &progress);
+    EXPECT_EQ(progress.calls, "text Reading...%p%; range 0 29; start; 14; 26; finish");
+}
+
+TEST(DlfFileTest, RecordsOfLaterCommandsAreRefused)
+{
+    // Loopback re-stamping of responses and the GPS and annotation payloads
+    // come with their command records; until then they throw.
+    TempDir dir;
+    WriteImage(dir.File("later.dlf"), Join({RecordOf(0x1FF0, 0, {0x7C}), RecordOf(0x1FFC, 0, {0x41, 0})}));
+    Rc::Pointer<FileImpl> file = Open(dir.File("later.dlf"), FileAccessMode::Read);
+    EXPECT_EQ(CatchLang([&] { file->getPacket(0); }).what, "Loopback records cannot be re-stamped yet");
+    Rc::Pointer<Diag::Log::ItemImpl> item = file->getItem(1);
+    EXPECT_EQ(CatchLang([&] { item->getPayload(); }).what, "GPS and annotation payloads cannot be built yet");
+}
+
 } // namespace
