@@ -20,7 +20,7 @@
 //
 // Every operation holds the mutex for its whole call, close and getImpl
 // included, so a close on one thread never drops the implementation under
-// a call on another. Calls made on the implementation itself (getImpl) are
+// a call on another; saveAs holds it through the calls it makes. Calls made on the implementation itself (getImpl) are
 // not serialised by the facade.
 //
 // Closed (after close): getItemCount and getPacketCount return 0, getItem
@@ -36,9 +36,9 @@
 #include "Diag/Log/Packet.h"
 #include "Diag/Log/Record.h"
 #include "Diag/Log/TimeStamp.h"
-#include "Diag/Log/TimeStampCache.h"
 #include "Diag/VShrinkHash.h"
 #include "Lang/Containers/BasicSharedBuffer.h"
+#include "Lang/Containers/LargeVector.h"
 #include "Lang/String.h"
 #include "Mem/CheckedPointer.h"
 #include "Mem/RefCount.h"
@@ -47,12 +47,8 @@
 #include "System/Path.h"
 #include "System/Threading/Mutex.h"
 #include "System/Time/DateTime.h"
+#include "messaging/IMessagePublisher.h"
 #include "messaging/ProgressReporter.h"
-
-namespace App {
-// Only passed on to the formats, as a pointer that may be null.
-class IMessagePublisher;
-} // namespace App
 
 namespace Diag::Log {
 
@@ -76,6 +72,11 @@ public:
     typedef Lang::Containers::BasicSharedBuffer<unsigned char> Buffer;
     typedef System::Io::BasicStream<unsigned char> Stream;
     typedef Mem::CheckedPointer<App::ProgressReporter> Progress;
+    // The time-stamp cache lives in a temporary file behind 4096-byte
+    // blocks (512 entries a block), so a log of millions of packets needs no
+    // memory per packet.
+    static constexpr unsigned long long TIME_STAMP_BLOCK_SIZE = 4096;
+    typedef Lang::Containers::large_vector<TimeStamp, TIME_STAMP_BLOCK_SIZE> TimeStampCache;
 
     // The format of a path by its extension (the table above).
     static Format getFormat(System::Path const& path);

@@ -7,11 +7,8 @@
 #include "Lang/String.h"
 #include "Mem/CheckedPointer.h"
 #include "System/Path.h"
+#include "messaging/IMessagePublisher.h"
 #include "messaging/ProgressReporter.h"
-
-namespace App {
-class IMessagePublisher;
-} // namespace App
 
 namespace Diag::Log {
 

@@ -92,6 +92,22 @@ TEST(LogFileTest, NonZeroStampsAreCachedAndZeroIsReadAgain)
     EXPECT_EQ(log.getPacketCalls, 6);
 }
 
+// Three blocks of the file-backed cache (512 entries a block).
+TEST(LogFileTest, CacheAcrossBlocks)
+{
+    FakeLog log;
+    unsigned long long const count = 1100;
+    for (unsigned long long n = 0; n < count; ++n)
+        log.records.push_back(MakeRecord(12, 1, n % 3 == 0 ? 0 : 0x10000 + n));
+    Rc::Pointer<File> const file = Attach(log);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (unsigned long long n = 0; n < count; ++n)
+            ASSERT_EQ(file->getTimeStamp(n).getValue(), n % 3 == 0 ? 0 : 0x10000 + n) << n;
+    }
+    // Every packet read once, the zero stamps (every third) twice.
+    EXPECT_EQ(log.getPacketCalls, static_cast<int>(count + (count + 2) / 3));
+}
+
 TEST(LogFileTest, EmptyFileHasAnEmptyCache)
 {
     FakeLog log;
