@@ -389,7 +389,7 @@ bool DlfFileImpl::splitEvent(Record const* record, unsigned long long offset, Li
             target->setPayload(newEnd, event.data, event.dataLength);
             if (first && listing == Listing::ReplaceLast)
                 m_packetIndex->set(m_packetIndex->size() - 1, event.key | CACHED_PACKET);
-            else if (listing != Listing::None)
+            else
                 appendEntry(event.key | CACHED_PACKET);
             first = false;
         }

@@ -85,16 +85,17 @@ private:
     // Keeps the stream and scans it into the given (empty) index.
     void doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<PacketIndex> index, Progress progress);
 
-    // How a split report's packets are listed: not at all, appended after
-    // the last entry (scan), or in place of the last entry (append).
-    enum class Listing { None, Append, ReplaceLast };
+    // How a split report's packets are listed: appended after the last entry
+    // (scan), or in place of the last entry, the report's own (append).
+    enum class Listing { Append, ReplaceLast };
 
     // Splits the event report record (held in memory, header and payload
-    // together) at file offset offset into one cached packet per event.
-    // Returns false when the split could not start (the report is listed by
-    // nobody); true when the events were cached and listed, or when the
-    // report is a single full-stamp event, which is listed as a file packet
-    // in the Append listing.
+    // together) at file offset offset into one cached packet per event:
+    // every event is decoded first, then cached and listed. Returns true
+    // when at least one event was listed. A report that is a single event
+    // with a full stamp equal to the record's stays a file packet (listed
+    // by the Append listing); a report on which the split cannot start, or
+    // whose first event cannot be decoded, is listed by neither.
     bool splitEvent(Record const* record, unsigned long long offset, Listing listing);
 
     // A new zeroed record of length bytes in the cache with its header
