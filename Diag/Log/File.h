@@ -20,7 +20,7 @@
 //
 // Every operation holds the mutex for its whole call, close and getImpl
 // included, so a close on one thread never drops the implementation under
-// a call on another. Calls made on the implementation itself (getImpl) are
+// a call on another; saveAs holds it through the calls it makes. Calls made on the implementation itself (getImpl) are
 // not serialised by the facade.
 //
 // Closed (after close): getItemCount and getPacketCount return 0, getItem
