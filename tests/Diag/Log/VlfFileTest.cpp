@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "Diag/Log/File.h"
 #include "Diag/Log/VlfPacketImpl.h"
@@ -17,6 +18,7 @@
 #include "Support/LangThrown.h"
 #include "Support/RecordingStream.h"
 #include "Support/TempDir.h"
+#include "messaging/ProgressReporter.h"
 
 namespace {
 
@@ -225,6 +227,35 @@ TEST(VlfFileTest, ScanIndexesUpToTheFirstBadRecord)
         EXPECT_EQ(GetLE16(vlf->getResponsePayload() + 1), row.lastSpan - 12);
         EXPECT_EQ(last->getRecord()->getLength(), row.lastLength);
     }
+}
+
+// Records the reporter calls of a scan.
+class Progress : public App::ProgressReporter
+{
+public:
+    std::vector<std::string> calls;
+    void setRange(unsigned long long lower, unsigned long long upper) override
+    {
+        calls.push_back("range " + std::to_string(lower) + " " + std::to_string(upper));
+    }
+    void setText(Lang::String const& text) override { calls.push_back("text " + text.str()); }
+    void start() override { calls.push_back("start"); }
+    void setPosition(unsigned long long position) override { calls.push_back("at " + std::to_string(position)); }
+    void advance(unsigned long long step) override { calls.push_back("advance " + std::to_string(step)); }
+    void finish() override { calls.push_back("finish"); }
+};
+
+TEST(VlfFileTest, ScanReportsEachIndexedRecord)
+{
+    Bytes const content = Good(0x412F, Hex("01")) + Good(0x412F, {}) + Bytes(5, 0);
+    Rc::Pointer<RecordingStream> recorder;
+    recorder.create(content);
+    Progress progress;
+    Rc::Pointer<Diag::Log::FileImpl> impl =
+        VlfFileImpl::attach(Rc::Pointer<System::Io::BasicStream<unsigned char>>(recorder), &progress);
+    EXPECT_EQ(impl->getPacketCount(), 2u);
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"text Reading...%p%", "range 0 54", "start", "at 25", "at 49",
+                                                        "finish"}));
 }
 
 TEST(VlfFileTest, PacketBufferHoldsTheResponseForm)
