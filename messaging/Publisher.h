@@ -110,7 +110,7 @@ private:
     void onUnsubscribe(Message* message);
 
     bool m_notifying;
-    [[maybe_unused]] bool m_flag; // kept from construction; nothing reads it
+    [[maybe_unused]] bool m_flag;
     SubscriberMap m_subscribers;
     std::deque<Rc::Pointer<Message>> m_events;
     SubscriberMap m_pendingSubscribes;
