@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "Diag/Log/RecordFile.h"
 #include "Diag/Log/VlfPacketImpl.h"
 #include "Lang/BufferCast.h"
 #include "Lang/OutOfRangeException.h"
 #include "Lang/Throw.h"
-#include "System/Io/BasicStreamBuffer.h"
 #include "System/Io/ReadFully.h"
 #include "System/SharedBuffer.h"
 
@@ -18,9 +18,9 @@ namespace {
 
 constexpr char kSource[] = "Diag/Log/VlfFileImpl";
 constexpr int kClosedLine = 30;
-constexpr int kReadOnlyLine = 185;
-constexpr int kPacketRangeLine = 144;
-constexpr int kCommandNotBuiltLine = 218;
+constexpr int kReadOnlyLine = 175;
+constexpr int kPacketRangeLine = 134;
+constexpr int kCommandNotBuiltLine = 208;
 
 constexpr unsigned long long kScratchSize = 1024;
 constexpr char kProgressText[] = "Reading...%p%";
@@ -41,21 +41,11 @@ VlfFileImpl::~VlfFileImpl() = default;
 Rc::Pointer<FileImpl> VlfFileImpl::open(System::Path const& path, System::Io::FileAccessMode const& access,
                                         Progress progress)
 {
-    Rc::Pointer<System::Io::File> file;
-    file.create();
-    Rc::Pointer<System::Io::BasicStreamBuffer<unsigned char>> buffered;
-    buffered.create(Rc::Pointer<Stream>(file), STREAM_BUFFER_SIZE);
+    Rc::Pointer<Stream> const stream = Private::openRecordStream(path, access);
     Rc::Pointer<VlfFileImpl> impl;
     impl.create();
-    if (access == System::Io::FileAccessMode::Read) {
-        file->open(path, System::Io::FileOpenMode::OpenExisting, System::Io::FileAccessMode::Read,
-                   System::Io::FileAccessMode::Read, System::Io::File::Flags::Enum(0));
-        impl->m_readOnly = true;
-    } else {
-        file->open(path, System::Io::FileOpenMode::CreateAlways, System::Io::FileAccessMode::ReadWrite,
-                   static_cast<System::Io::FileAccessMode::Enum>(0), System::Io::File::Flags::Enum(0));
-    }
-    impl->doAttach(buffered, std::make_unique<PacketIndex>(), progress);
+    impl->m_readOnly = access == System::Io::FileAccessMode::Read;
+    impl->doAttach(stream, std::make_unique<PacketIndex>(), progress);
     return impl;
 }
 

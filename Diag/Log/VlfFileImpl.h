@@ -80,8 +80,6 @@ public:
     typedef Lang::Containers::large_vector<unsigned long long, 4096> PacketIndex;
     typedef Mem::CheckedPointer<App::ProgressReporter> Progress;
 
-    // The stream buffer of the file.
-    static constexpr unsigned long long STREAM_BUFFER_SIZE = 1048576;
     // The packet buffer: the header's first 12 bytes, then the response form
     // (a zero byte, the u16 span - 12, the log record).
     static constexpr unsigned long long PACKET_HEAD_SIZE = VlfHeader::RECORD_OFFSET;

@@ -1,27 +1,10 @@
 #include "Diag/Log/VlfPacketImpl.h"
 
+#include "Diag/Log/RecordFile.h"
 #include "Diag/Log/VlfFileImpl.h"
 #include "Lang/BufferCast.h"
 
 namespace Diag::Log {
-
-namespace {
-
-// Command ids the item reports for log codes that carry no command byte.
-constexpr unsigned char kLogResponseCommand = 0x10;
-constexpr unsigned char kMessageCommand = 0x1F;
-constexpr unsigned char kExtendedMessageCommand = 0x79;
-constexpr unsigned char kEventReportCommand = 0x60;
-constexpr unsigned short kLegacyMessageLogId = 0x1018;
-
-// The log codes whose record holds a command, command code first.
-bool isCommandFirst(unsigned short logId)
-{
-    return logId == LogId::RequestLogId || logId == LogId::ExtendedMessageLogId || logId == LogId::ResponseLogId ||
-           logId == LogId::ResponseAltLogId;
-}
-
-} // namespace
 
 VlfPacketImpl::VlfPacketImpl(unsigned long long index, Rc::Pointer<System::Memory::SharedBuffer> const& buffer)
     : m_index(index), m_buffer(buffer)
@@ -77,24 +60,12 @@ unsigned long long VlfItemImpl::getLogIndex() const
 
 CommandDirection VlfItemImpl::getDirection() const
 {
-    return m_packet->getRecord()->getLogId() == LogId::RequestLogId ? CommandDirection::Request
-                                                                     : CommandDirection::Response;
+    return Private::recordDirection(m_packet->getRecord());
 }
 
 CommandId VlfItemImpl::getCommandId() const
 {
-    Record const* const record = m_packet->getRecord();
-    unsigned short const logId = record->getLogId();
-    unsigned char code = kLogResponseCommand;
-    if (logId == LogId::ExtendedMessageLogId)
-        code = kExtendedMessageCommand;
-    else if (isCommandFirst(logId))
-        code = record->getPayloadLength() != 0 ? record->getPayload()[0] : kLogResponseCommand;
-    else if (logId == LogId::MessageLogId || logId == kLegacyMessageLogId)
-        code = kMessageCommand;
-    else if (logId == LogId::EventLogId)
-        code = kEventReportCommand;
-    return static_cast<CommandId::Enum>(code);
+    return Private::recordCommandId(m_packet->getRecord());
 }
 
 unsigned long long VlfItemImpl::getPayloadLength() const
@@ -106,8 +77,8 @@ unsigned long long VlfItemImpl::getPayloadLength() const
 unsigned char const* VlfItemImpl::getPayload() const
 {
     Record const* const record = m_packet->getRecord();
-    if (isCommandFirst(record->getLogId()))
-        return record->getPayloadLength() != 0 ? record->getPayload() + sizeof(CommandRecord) : nullptr;
+    if (Private::isCommandFirst(record->getLogId()))
+        return Private::commandFirstPayload(record);
     return m_packet->getResponsePayload();
 }
 
