@@ -14,7 +14,7 @@ native_pkgs=(
   openjdk-17-jdk-headless
   tshark ppp
   g++-aarch64-linux-gnu qemu-user
-  nodejs
+  nodejs python3
 )
 arm64_pkgs=(
   libc6:arm64 libstdc++6:arm64
