@@ -250,7 +250,7 @@ typename BasicFieldFormat<E>::Stream& BasicFieldFormat<E>::print(Stream& stream,
 }
 
 template <class E>
-void BasicFieldFormat<E>::writeFill(Stream& stream, Unit const* units, std::size_t length, long long count) const
+void BasicFieldFormat<E>::putFill(Stream& stream, Unit const* units, std::size_t length, long long count) const
 {
     for (long long i = 0; i < count; ++i)
         stream.write(units, static_cast<std::streamsize>(length));
@@ -269,13 +269,13 @@ typename BasicFieldFormat<E>::Stream& BasicFieldFormat<E>::print(Stream& stream,
         pad = static_cast<long long>(width) - length;
     }
     long long const before = center ? pad / 2 : (flags & std::ios_base::left) ? 0 : pad;
-    writeFill(stream, fillUnits, fillLength, before);
+    putFill(stream, fillUnits, fillLength, before);
     // The stream's formatted insertion of a text; it refuses a null one.
     if (text == nullptr)
         stream.setstate(std::ios_base::badbit);
     else
         stream << text;
-    writeFill(stream, fillUnits, fillLength, pad - before);
+    putFill(stream, fillUnits, fillLength, pad - before);
     return stream;
 }
 

@@ -112,7 +112,7 @@ private:
     template <class T>
     Stream& insertOnce(Stream& stream, T value) const;
     // The fill, encoded, count times.
-    void writeFill(Stream& stream, Unit const* units, std::size_t length, long long count) const;
+    void putFill(Stream& stream, Unit const* units, std::size_t length, long long count) const;
 };
 
 typedef BasicFieldFormat<Lang::Platform::Utf8> FieldFormat;
