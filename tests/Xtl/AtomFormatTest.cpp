@@ -117,6 +117,9 @@ TEST(AtomFormat, WellFormedFormats)
         // Floating point, the 'L' and 'l' letters dropped.
         {"%f", {Atom(3)}, "3.000000"},
         {"%.2f %.0f %.12f", {Atom(0.125), Atom(0.5), Atom(0.125)}, "0.13 1 0.125000000000"},
+        // The tie adjustment: the fixed text of 0.55185 at 4 digits ends in 8,
+        // so "%.4g" is given the next double up (the engine alone writes 0.5518).
+        {"%.4g|%.*g", {Atom(0.55185), Atom(4), Atom(0.55185)}, "0.5519|0.5519"},
         {"%Lf %lf %llf", {Atom(1.5), Atom(2.5), Atom(3.5)}, "1.500000 2.500000 3.500000"},
         {"%e %G %a", {Atom(12345.678), Atom(0.00001), Atom(1.0)}, "1.23457e+004 1E-005 0x1.000000p+0"},
         {"%g %f", {Atom(std::numeric_limits<double>::infinity()), Atom(kNaN)}, "inf NaN"},
