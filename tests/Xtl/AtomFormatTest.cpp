@@ -98,6 +98,9 @@ TEST(AtomFormat, WellFormedFormats)
         {"%*d|", {Atom(3), Atom(0)}, "  0|"},
         {"%*d|", {Atom(-3), Atom(7)}, "7  |"},
         {"%*x|", {Atom(0), Atom(10)}, "a|"},
+        // A '*' width of 0 prints nothing for a value the engine reads as 0,
+        // also where the Atom comparison ("0x0" against 0) says it is not 0.
+        {"%*x|", {Atom(0), Atom("0x0")}, "|"},
         {"%.*d", {Atom(3), Atom(5)}, "005"},
         {"%*.*d|", {Atom(6), Atom(3), Atom(5)}, "   005|"},
         {"%*d", {Atom(3)}, "(empty)"},
