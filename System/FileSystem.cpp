@@ -1,14 +1,23 @@
 #include "System/FileSystem.h"
 
+#include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
+#include <string>
 
 #include "Lang/StringAlgorithms.h"
 #include "Lang/Throw.h"
+#include "System/DirectoryIterator.h"
 
 // The build names the temporary directory (the CMake cache variable of the
 // same name); the device's directory when it says nothing.
@@ -22,9 +31,24 @@ namespace {
 
 // The source and lines named in the locations of this file's throws.
 constexpr char kSource[] = "System/FileSystem";
-constexpr int kNotAFileLine = 31;
-constexpr int kNoFreeSpaceLine = 37;
-constexpr int kCouldNotDeleteLine = 42;
+constexpr int kNotAFileLine = 55;
+constexpr int kNoFreeSpaceLine = 61;
+constexpr int kCouldNotDeleteLine = 66;
+constexpr int kCouldNotDeletePathLine = 72;
+constexpr int kCouldNotCreateLine = 78;
+constexpr int kDestinationNotDirectoryLine = 84;
+constexpr int kCouldNotAccessLine = 90;
+constexpr int kCouldNotCopyLine = 96;
+constexpr int kCouldNotRenameLine = 101;
+constexpr int kFileNotFoundLine = 107;
+constexpr int kNoReadOnlyStatusLine = 112;
+constexpr int kReadOnlyNotSetLine = 118;
+constexpr int kCouldNotAccessFileLine = 124;
+constexpr int kModifiedTimeNotSetLine = 130;
+constexpr int kCwdNotChangedLine = 136;
+constexpr int kNoModulePathLine = 142;
+constexpr int kNoModuleNameLine = 147;
+constexpr int kNoHomeLine = 152;
 
 [[noreturn]] void throwNotAFile(Path const& path)
 {
@@ -43,6 +67,92 @@ constexpr int kCouldNotDeleteLine = 42;
                   Lang::Exception("Could not delete " + Lang::quote(path.toString(), '"')));
 }
 
+[[noreturn]] void throwCouldNotDeletePath(Path const& path)
+{
+    LANG_THROW_IN(kSource, kCouldNotDeletePathLine, "deletePath",
+                  Lang::Exception("Could not delete " + Lang::quote(path.toString(), '"')));
+}
+
+[[noreturn]] void throwCouldNotCreate(Path const& path)
+{
+    LANG_THROW_IN(kSource, kCouldNotCreateLine, "createDirectory",
+                  Lang::Exception("Could not create directory " + Lang::quote(path.toString(), '"')));
+}
+
+[[noreturn]] void throwDestinationNotDirectory(Path const& path)
+{
+    LANG_THROW_IN(kSource, kDestinationNotDirectoryLine, "copy",
+                  Path::Exception("Destination is not a directory", path, Lang::String()));
+}
+
+[[noreturn]] void throwCouldNotAccess(Path const& path)
+{
+    LANG_THROW_IN(kSource, kCouldNotAccessLine, "copy",
+                  Lang::Exception("Could not access " + Lang::quote(path.toString(), '"')));
+}
+
+[[noreturn]] void throwCouldNotCopy(Path const& source)
+{
+    LANG_THROW_IN(kSource, kCouldNotCopyLine, "copy", Lang::Exception("Could not copy file: " + source.toString()));
+}
+
+[[noreturn]] void throwCouldNotRename(Path const& path)
+{
+    LANG_THROW_IN(kSource, kCouldNotRenameLine, "renameFile",
+                  Lang::Exception("Could not rename " + Lang::quote(path.toString(), '"')));
+}
+
+[[noreturn]] void throwFileNotFound(char const* operation)
+{
+    LANG_THROW_IN(kSource, kFileNotFoundLine, operation, Lang::Exception("File not Found"));
+}
+
+[[noreturn]] void throwNoReadOnlyStatus(Path const& path)
+{
+    LANG_THROW_IN(kSource, kNoReadOnlyStatusLine, "isReadOnly",
+                  Lang::Exception("Could not get read-only status of " + Lang::quote(path.toString(), '"')));
+}
+
+[[noreturn]] void throwReadOnlyNotSet(Path const& path)
+{
+    LANG_THROW_IN(kSource, kReadOnlyNotSetLine, "setReadOnly",
+                  Lang::Exception("Could not set read-only status of " + Lang::quote(path.toString(), '"')));
+}
+
+[[noreturn]] void throwCouldNotAccessFile(Path const& path)
+{
+    LANG_THROW_IN(kSource, kCouldNotAccessFileLine, "getFileModifiedTime",
+                  Lang::Exception("Could not access file: " + path.toString()));
+}
+
+[[noreturn]] void throwModifiedTimeNotSet(Path const& path)
+{
+    LANG_THROW_IN(kSource, kModifiedTimeNotSetLine, "setFileModifiedTime",
+                  Lang::Exception("Could not set modified time of " + Lang::quote(path.toString(), '"')));
+}
+
+[[noreturn]] void throwCwdNotChanged(Path const& path)
+{
+    LANG_THROW_IN(kSource, kCwdNotChangedLine, "setWorkingDirectory",
+                  Lang::Exception("Failed to change CWD to " + Lang::quote(path.toString(), '"')));
+}
+
+[[noreturn]] void throwNoModulePath()
+{
+    LANG_THROW_IN(kSource, kNoModulePathLine, "getModulePath", Lang::Exception("Could not get module path"));
+}
+
+[[noreturn]] void throwNoModuleName()
+{
+    LANG_THROW_IN(kSource, kNoModuleNameLine, "getModuleFileName", Lang::Exception("Could not get module name"));
+}
+
+[[noreturn]] void throwNoHome()
+{
+    LANG_THROW_IN(kSource, kNoHomeLine, "getUserHomeDirectory",
+                  Lang::Exception("Could not get application data directory"));
+}
+
 // The file-type bits that stat finds for the path; 0 when it finds nothing
 // or fails. The empty path is the current directory, without a platform
 // call.
@@ -54,6 +164,203 @@ mode_t fileType(Path const& path)
     if (stat(path.toString().c_str(), &status) != 0)
         return 0;
     return status.st_mode & S_IFMT;
+}
+
+// New directories, before the umask.
+constexpr mode_t kDirectoryMode = 0755;
+// The permission bits a copied file takes from its source.
+constexpr mode_t kPermissionBits = 0777;
+// The three write bits: owner, group, others.
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// The sizes of the buffers the platform fills with a path.
+constexpr std::size_t kPathBufferSize = 4096;
+constexpr std::size_t kLinkNameSize = 50;
+
+constexpr unsigned short kDelimiter = u'/';
+constexpr unsigned short kHiddenMark = u'.';
+constexpr unsigned short kStar = u'*';
+constexpr unsigned short kQuestion = u'?';
+
+// What lstat finds under the path, not following a link; 0 when it finds
+// nothing.
+mode_t linkType(Path const& path)
+{
+    struct stat status;
+    if (lstat(path.toString().c_str(), &status) != 0)
+        return 0;
+    return status.st_mode & S_IFMT;
+}
+
+// The process umask. /proc tells it without changing it; where /proc does
+// not, it is set and restored at once.
+mode_t currentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    mode_t const mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// The part of a normalised text before index end, as a path: the root comes
+// along when the part holds all of it.
+Path prefix(Path const& path, unsigned long long end)
+{
+    bool const rooted = end >= path.getRootLength();
+    return Path(Private::NormalisedText(), Lang::StringUtf16(path.str(), 0, end), rooted ? path.getRootLength() : 0,
+                rooted ? path.getRootKind() : 0);
+}
+
+// Removes what the directory holds, depth first, then the directory. A link
+// is removed itself and never followed.
+void deleteTree(FileSystem const& fs, Path const& directory)
+{
+    DirectoryIterator end;
+    for (DirectoryIterator entry(directory, Lang::StringUtf16(L"*")); !(entry == end); ++entry) {
+        Path const path = entry.getPath();
+        mode_t const type = linkType(path);
+        if (type == S_IFDIR)
+            deleteTree(fs, path);
+        else if (type == S_IFLNK && std::remove(path.toString().c_str()) != 0)
+            throwCouldNotDeletePath(path);
+        else
+            fs.deleteFile(path);
+    }
+    if (std::remove(directory.toString().c_str()) != 0)
+        throwCouldNotDeletePath(directory);
+}
+
+// The descriptor closed when the object goes.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(Descriptor const&) = delete;
+    Descriptor& operator=(Descriptor const&) = delete;
+
+    int get() const { return m_fd; }
+    // Closes now; false when close reports a failure.
+    bool close()
+    {
+        int const fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// Moves count bytes from the start of in to out. False when a call fails or
+// the source ends first (it shrank since it was examined).
+bool transfer(int out, int in, unsigned long long count)
+{
+    off_t offset = 0;
+    while (count > 0) {
+        ssize_t const sent = sendfile(out, in, &offset, static_cast<std::size_t>(count));
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        count -= static_cast<unsigned long long>(sent);
+    }
+    return true;
+}
+
+// One file's bytes into the destination, which is made with the source's
+// permission bits when missing and truncated only once it is known to be
+// another file.
+void copyFile(Path const& source, Path const& destination)
+{
+    struct stat sourceStatus;
+    if (stat(source.toString().c_str(), &sourceStatus) != 0)
+        throwCouldNotAccess(source);
+    // Without O_NONBLOCK a pipe in a copied tree would wait for a writer.
+    Descriptor in(open(source.toString().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (in.get() < 0)
+        throwCouldNotCopy(source);
+    Descriptor out(open(destination.toString().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC,
+                        sourceStatus.st_mode & kPermissionBits));
+    if (out.get() < 0)
+        throwCouldNotCopy(source);
+    struct stat inStatus, outStatus;
+    bool const sameFile = fstat(in.get(), &inStatus) != 0 || fstat(out.get(), &outStatus) != 0 ||
+                          (inStatus.st_dev == outStatus.st_dev && inStatus.st_ino == outStatus.st_ino);
+    if (sameFile)
+        throwCouldNotCopy(source);
+    bool const copied = ftruncate(out.get(), 0) == 0 &&
+                        transfer(out.get(), in.get(), static_cast<unsigned long long>(sourceStatus.st_size));
+    bool const closed = out.close();
+    in.close();
+    if (!copied || !closed)
+        throwCouldNotCopy(source);
+}
+
+// A symbolic link made again at the destination with the same target.
+void copyLink(Path const& source, Path const& destination)
+{
+    char target[kPathBufferSize];
+    ssize_t const length = readlink(source.toString().c_str(), target, sizeof target);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof target)
+        throwCouldNotCopy(source);
+    target[length] = '\0';
+    if (symlink(target, destination.toString().c_str()) != 0)
+        throwCouldNotCopy(source);
+}
+
+// The entries of the source directory that the wildcard selects, each
+// joined by name to the destination directory; a subdirectory is made there
+// and copied whole.
+void copyEntries(FileSystem const& fs, Path const& source, Path const& destination,
+                 Lang::StringUtf16 const& wildcard)
+{
+    DirectoryIterator end;
+    for (DirectoryIterator entry(source, wildcard); !(entry == end); ++entry) {
+        Path const from = entry.getPath();
+        Path const to = Private::appendName(destination, entry.getFileName().str());
+        mode_t const type = linkType(from);
+        if (type == S_IFLNK) {
+            copyLink(from, to);
+        } else if (type == S_IFDIR) {
+            fs.createDirectory(to);
+            copyEntries(fs, from, to, Lang::StringUtf16(L"*"));
+        } else {
+            copyFile(from, to);
+        }
+    }
+}
+
+// The path the environment variable HOME names, normalised.
+Path homeDirectory()
+{
+    char const* const home = std::getenv("HOME");
+    if (home == nullptr)
+        throwNoHome();
+    return Path(Lang::StringUtf16(home));
+}
+
+// The executable's path as /proc/<pid>/exe names it; false when readlink
+// fails.
+bool modulePath(Path& path)
+{
+    char link[kLinkNameSize];
+    std::snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(getpid()));
+    char target[kPathBufferSize];
+    ssize_t const length = readlink(link, target, sizeof target);
+    if (length == -1)
+        return false;
+    target[std::min<std::size_t>(static_cast<std::size_t>(length), sizeof target - 1)] = '\0';
+    path = Path(static_cast<char const*>(target));
+    return true;
 }
 
 } // namespace
@@ -137,6 +444,198 @@ void FileSystem::deleteFile(Path const& path) const
         return;
     if (std::remove(path.toString().c_str()) != 0)
         throwCouldNotDelete(path);
+}
+
+void FileSystem::createDirectory(Path const& path) const
+{
+    if (isDirectory(path))
+        return;
+    if (mkdir(path.toString().c_str(), kDirectoryMode) != 0)
+        throwCouldNotCreate(path);
+}
+
+void FileSystem::createPath(Path const& path) const
+{
+    if (isDirectory(path))
+        return;
+    Lang::StringUtf16::StdString const& text = path.str().str();
+    for (std::size_t slash = text.find(kDelimiter); slash != Lang::StringUtf16::StdString::npos;
+         slash = text.find(kDelimiter, slash + 1))
+        createDirectory(prefix(path, slash));
+    createDirectory(path);
+}
+
+void FileSystem::deletePath(Path const& path) const
+{
+    // The empty path would be the current directory and all it holds.
+    if (path.str().empty())
+        throwCouldNotDeletePath(path);
+    if (!exists(path))
+        return;
+    if (linkType(path) == S_IFDIR)
+        deleteTree(*this, path);
+    else
+        deleteFile(path);
+}
+
+void FileSystem::copy(Path const& srcPath, Path const& dstPath, bool, Lang::StringUtf16 const& wildcard,
+                      Mem::CheckedPointer<App::ProgressReporter>) const
+{
+    if (!isDirectory(srcPath)) {
+        copyFile(srcPath, dstPath);
+        return;
+    }
+    if (!isDirectory(dstPath))
+        throwDestinationNotDirectory(dstPath);
+    copyEntries(*this, srcPath, dstPath, wildcard);
+}
+
+void FileSystem::renameFile(Path const& oldFileName, Path const& newFileName) const
+{
+    if (std::rename(oldFileName.toString().c_str(), newFileName.toString().c_str()) != 0)
+        throwCouldNotRename(oldFileName);
+}
+
+void FileSystem::moveFile(Path const& oldFileName, Path const& newFileName) const
+{
+    renameFile(oldFileName, newFileName);
+}
+
+bool FileSystem::isReadOnly(Path const& path) const
+{
+    if (!isFile(path) && !isDirectory(path))
+        throwFileNotFound("isReadOnly");
+    struct stat status;
+    if (stat(path.toString().c_str(), &status) != 0)
+        throwNoReadOnlyStatus(path);
+    return (status.st_mode & S_IWUSR) == 0;
+}
+
+void FileSystem::setReadOnly(Path const& path, bool readOnly) const
+{
+    if (!isFile(path) && !isDirectory(path))
+        throwFileNotFound("setReadOnly");
+    struct stat status;
+    if (stat(path.toString().c_str(), &status) != 0)
+        throwReadOnlyNotSet(path);
+    mode_t const mode = status.st_mode & ALLPERMS;
+    mode_t const changed = readOnly ? mode & ~kWriteBits : mode | (kWriteBits & ~currentUmask());
+    if (chmod(path.toString().c_str(), changed) != 0)
+        throwReadOnlyNotSet(path);
+}
+
+bool FileSystem::isHidden(Path const& path) const
+{
+    if (!isFile(path) && !isDirectory(path))
+        throwFileNotFound("isHidden");
+    Lang::StringUtf16 const name = path.getName().str();
+    return !name.empty() && name[0] == kHiddenMark;
+}
+
+void FileSystem::setHidden(Path const& path, bool) const
+{
+    if (!isFile(path) && !isDirectory(path))
+        throwFileNotFound("setHidden");
+}
+
+Time::DateTime FileSystem::getFileModifiedTime(Path const& path)
+{
+    struct stat status;
+    if (stat(path.toString().c_str(), &status) != 0)
+        throwCouldNotAccessFile(path);
+    return Time::DateTime::fromTime64(static_cast<unsigned long long>(status.st_mtime));
+}
+
+void FileSystem::setFileModifiedTime(Path const& path, Time::DateTime const& time)
+{
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(time.toTime64());
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    if (utimensat(AT_FDCWD, path.toString().c_str(), times, 0) != 0)
+        throwModifiedTimeNotSet(path);
+}
+
+std::vector<Path> FileSystem::getWildcardPaths(Lang::StringUtf16 const& text) const
+{
+    std::vector<Path> paths;
+    Lang::StringUtf16::StdString const& units = text.str();
+    if (units.find(kStar) == Lang::StringUtf16::StdString::npos &&
+        units.find(kQuestion) == Lang::StringUtf16::StdString::npos) {
+        Path const path(text);
+        if (isFile(path))
+            paths.push_back(path);
+        return paths;
+    }
+    Lang::StringUtf16 directoryText = text;
+    Lang::StringUtf16 wildcard = text;
+    std::size_t const slash = units.rfind(kDelimiter);
+    if (slash != Lang::StringUtf16::StdString::npos) {
+        // A '/' that starts the text is the root, not the empty path of the
+        // current directory.
+        directoryText = Lang::StringUtf16(text, 0, slash == 0 ? 1 : slash);
+        wildcard = Lang::StringUtf16(text, slash + 1);
+    }
+    Path const directory(directoryText);
+    if (!isDirectory(directory))
+        return paths;
+    DirectoryIterator end;
+    for (DirectoryIterator entry(directory, wildcard); !(entry == end); ++entry)
+        paths.push_back(entry.getPath());
+    return paths;
+}
+
+Path FileSystem::getWorkingDirectory() const
+{
+    // Not tested: when getcwd fails the buffer stays empty, the empty path.
+    char buffer[kPathBufferSize] = {};
+    (void)getcwd(buffer, sizeof buffer);
+    return Path(Lang::StringUtf16(static_cast<char const*>(buffer)));
+}
+
+void FileSystem::setWorkingDirectory(Path const& path) const
+{
+    if (chdir(path.toString().c_str()) != 0)
+        throwCwdNotChanged(path);
+}
+
+Path FileSystem::getModulePath() const
+{
+    Path path;
+    if (!modulePath(path))
+        throwNoModulePath();
+    return path.getRootedDirectory();
+}
+
+Path FileSystem::getModuleFileName() const
+{
+    Path path;
+    if (!modulePath(path))
+        throwNoModuleName();
+    return path.getName();
+}
+
+Path FileSystem::getUserHomeDirectory() const
+{
+    return homeDirectory();
+}
+
+Path FileSystem::getUserDocsDirectory() const
+{
+    return homeDirectory() + Path(Lang::StringUtf16(L"Documents").c_str());
+}
+
+Path FileSystem::getUserAppDataDirectory() const
+{
+    return homeDirectory() + Path(Lang::StringUtf16(L".config").c_str());
+}
+
+Path FileSystem::getAllUsersAppDataDirectory() const
+{
+    Path const path(Lang::StringUtf16(L"/.config").c_str());
+    if (!exists(path))
+        createDirectory(path);
+    return path;
 }
 
 } // namespace System

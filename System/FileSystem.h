@@ -13,13 +13,26 @@
 //   anything else          false   false   false
 //   nothing (or a failure) false   false   false
 //
+// The changes walk directory trees with lstat: a symbolic link inside a tree
+// is removed or copied as a link, never followed into. Entry names are taken
+// literally (System::DirectoryIterator).
+//
 // Temporary names: createTempFileName() is "ZNT-Tools-<pid>.tmp" in the
 // temporary directory, the same path for every call of one process; nothing
 // is created or reserved. Temporary files themselves are made by
 // System::Io::File::createTemp, under names of their own.
 #pragma once
 
+#include <vector>
+
+#include "Lang/String.h"
+#include "Mem/CheckedPointer.h"
 #include "System/Path.h"
+#include "System/Time/DateTime.h"
+
+namespace App {
+class ProgressReporter;
+}
 
 namespace System {
 
@@ -63,6 +76,63 @@ public:
     // failing removal throws Lang::Exception "Could not delete " and the
     // quoted path.
     void deleteFile(Path const& path) const;
+
+    // Creates the directory (mode 0755, less the umask) unless it is one
+    // already; a missing parent is not made. Failure: Lang::Exception
+    // "Could not create directory " and the quoted path.
+    void createDirectory(Path const& path) const;
+    // Creates the directory and every missing one above it, outermost
+    // first; what was made before a failure stays.
+    void createPath(Path const& path) const;
+    // Removes the path and, for a directory, everything in it, depth first.
+    // A symbolic link is removed itself. A missing path is left alone; the
+    // empty path is refused ("Could not delete \"\"") before anything goes.
+    void deletePath(Path const& path) const;
+
+    // A file copy, or for a source directory the copy of the entries that
+    // the wildcard selects (everything below them) into the existing
+    // destination directory, joined by name; a symbolic link in the tree is
+    // copied as a link. The flag is handed on only; the reporter is never
+    // called. A file is never copied onto itself.
+    void copy(Path const& srcPath, Path const& dstPath, bool flag, Lang::StringUtf16 const& wildcard,
+              Mem::CheckedPointer<App::ProgressReporter> progress) const;
+
+    // rename(); failure: Lang::Exception "Could not rename " and the quoted
+    // old path. moveFile is the same operation.
+    void renameFile(Path const& oldFileName, Path const& newFileName) const;
+    void moveFile(Path const& oldFileName, Path const& newFileName) const;
+
+    // The owner's write bit is clear. Read-only removes the three write
+    // bits; writable adds those that the umask allows, as chmod +w does.
+    bool isReadOnly(Path const& path) const;
+    void setReadOnly(Path const& path, bool readOnly) const;
+    // The last component starts with '.'; setHidden changes nothing.
+    bool isHidden(Path const& path) const;
+    void setHidden(Path const& path, bool hidden) const;
+
+    // The last modification time in whole seconds; failure: Lang::Exception
+    // "Could not access file: " and the path.
+    Time::DateTime getFileModifiedTime(Path const& path);
+    // Sets the access and modification times to the whole seconds of the
+    // time (64-bit); failure: Lang::Exception "Could not set modified time
+    // of " and the quoted path.
+    void setFileModifiedTime(Path const& path, Time::DateTime const& time);
+
+    // The paths that a text with '*' or '?' in its last component names, in
+    // directory order; a text without them names itself when it is a file.
+    std::vector<Path> getWildcardPaths(Lang::StringUtf16 const& text) const;
+
+    // The well-known directories. HOME unset throws Lang::Exception "Could
+    // not get application data directory"; getAllUsersAppDataDirectory
+    // creates "/.config" when it is missing.
+    Path getWorkingDirectory() const;
+    void setWorkingDirectory(Path const& path) const;
+    Path getModulePath() const;
+    Path getModuleFileName() const;
+    Path getUserHomeDirectory() const;
+    Path getUserDocsDirectory() const;
+    Path getUserAppDataDirectory() const;
+    Path getAllUsersAppDataDirectory() const;
 
     // The prefix and suffix of every temporary name of the process.
     static constexpr char TEMP_FILE_PREFIX[] = "ZNT-Tools-";

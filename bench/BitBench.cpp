@@ -3,7 +3,6 @@
 // (one unaligned 64-bit load, a shift and a mask). Prints the median time
 // of each over repetitions and their ratio.
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "Bit/BitFields.h"
+#include "Timing.h"
 
 namespace {
 
@@ -47,20 +47,6 @@ std::uint64_t shiftAndMask(std::vector<unsigned char> const& data, std::vector<F
         sum += (word >> (f.position % 8)) & ((std::uint64_t(1) << f.width) - 1);
     }
     return sum;
-}
-
-template <class F>
-double seconds(F const& run, std::uint64_t& sum)
-{
-    auto const start = std::chrono::steady_clock::now();
-    sum = run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

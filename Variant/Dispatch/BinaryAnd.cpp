@@ -1,5 +1,6 @@
 // The table of Lang::BinaryAnd, with its entries and execute bodies. The entries
-// follow DispatchRules<BinaryAnd> (Variant/DispatchTable.h).
+// follow DispatchRules<BinaryAnd> (Variant/Dispatch/ArithmeticRules.h).
+#include "Variant/Dispatch/ArithmeticRules.h"
 #include "Variant/DispatchTable.h"
 
 namespace Lang {

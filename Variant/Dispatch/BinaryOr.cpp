@@ -1,5 +1,6 @@
 // The table of Lang::BinaryOr, with its entries and execute bodies. The entries
-// follow DispatchRules<BinaryOr> (Variant/DispatchTable.h).
+// follow DispatchRules<BinaryOr> (Variant/Dispatch/ArithmeticRules.h).
+#include "Variant/Dispatch/ArithmeticRules.h"
 #include "Variant/DispatchTable.h"
 
 namespace Lang {

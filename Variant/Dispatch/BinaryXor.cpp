@@ -1,5 +1,6 @@
 // The table of Lang::BinaryXor, with its entries and execute bodies. The entries
-// follow DispatchRules<BinaryXor> (Variant/DispatchTable.h).
+// follow DispatchRules<BinaryXor> (Variant/Dispatch/ArithmeticRules.h).
+#include "Variant/Dispatch/ArithmeticRules.h"
 #include "Variant/DispatchTable.h"
 
 namespace Lang {

@@ -1,5 +1,6 @@
 // The table of Lang::Divide, with its entries and execute bodies. The entries
-// follow DispatchRules<Divide> (Variant/DispatchTable.h).
+// follow DispatchRules<Divide> (Variant/Dispatch/ArithmeticRules.h).
+#include "Variant/Dispatch/ArithmeticRules.h"
 #include "Variant/DispatchTable.h"
 
 namespace Lang {

@@ -1,5 +1,6 @@
 // The table of Lang::Modulus, with its entries and execute bodies. The entries
-// follow DispatchRules<Modulus> (Variant/DispatchTable.h).
+// follow DispatchRules<Modulus> (Variant/Dispatch/ArithmeticRules.h).
+#include "Variant/Dispatch/ArithmeticRules.h"
 #include "Variant/DispatchTable.h"
 
 namespace Lang {

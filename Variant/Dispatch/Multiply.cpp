@@ -1,5 +1,6 @@
 // The table of Lang::Multiply, with its entries and execute bodies. The entries
-// follow DispatchRules<Multiply> (Variant/DispatchTable.h).
+// follow DispatchRules<Multiply> (Variant/Dispatch/ArithmeticRules.h).
+#include "Variant/Dispatch/ArithmeticRules.h"
 #include "Variant/DispatchTable.h"
 
 namespace Lang {

@@ -1,5 +1,6 @@
 // The table of Lang::ShiftLeft, with its entries and execute bodies. The entries
-// follow DispatchRules<ShiftLeft> (Variant/DispatchTable.h).
+// follow DispatchRules<ShiftLeft> (Variant/Dispatch/ArithmeticRules.h).
+#include "Variant/Dispatch/ArithmeticRules.h"
 #include "Variant/DispatchTable.h"
 
 namespace Lang {

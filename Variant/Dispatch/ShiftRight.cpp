@@ -1,5 +1,6 @@
 // The table of Lang::ShiftRight, with its entries and execute bodies. The entries
-// follow DispatchRules<ShiftRight> (Variant/DispatchTable.h).
+// follow DispatchRules<ShiftRight> (Variant/Dispatch/ArithmeticRules.h).
+#include "Variant/Dispatch/ArithmeticRules.h"
 #include "Variant/DispatchTable.h"
 
 namespace Lang {

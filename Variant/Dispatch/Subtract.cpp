@@ -1,5 +1,6 @@
 // The table of Lang::Subtract, with its entries and execute bodies. The entries
-// follow DispatchRules<Subtract> (Variant/DispatchTable.h).
+// follow DispatchRules<Subtract> (Variant/Dispatch/ArithmeticRules.h).
+#include "Variant/Dispatch/ArithmeticRules.h"
 #include "Variant/DispatchTable.h"
 
 namespace Lang {

@@ -20,6 +20,8 @@
 #include <functional>
 #include <string>
 
+#include "Support/ChildProcess.h"
+
 constexpr uid_t kNobodyUser = 65534;
 constexpr gid_t kNobodyGroup = 65534;
 
@@ -45,28 +47,10 @@ inline std::string RunUnprivileged(const std::function<std::string()>& check)
 {
     if (geteuid() != 0)
         return check();
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "child failed";
-    pid_t const child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        std::string result = "child failed";
+    return RunInChild([&] {
         if (setgroups(0, nullptr) == 0 && setresgid(kNobodyGroup, kNobodyGroup, kNobodyGroup) == 0 &&
             setresuid(kNobodyUser, kNobodyUser, kNobodyUser) == 0 && geteuid() == kNobodyUser)
-            result = check();
-        ssize_t const written = write(fds[1], result.data(), result.size());
-        _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string result;
-    char chunk[512];
-    ssize_t n;
-    while ((n = read(fds[0], chunk, sizeof chunk)) > 0)
-        result.append(chunk, static_cast<std::string::size_type>(n));
-    close(fds[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "child failed";
-    return result;
+            return check();
+        return std::string("child failed");
+    });
 }

@@ -18,6 +18,7 @@
 #include "Support/RealTool.h"
 #include "Support/TempDir.h"
 #include "Support/Unprivileged.h"
+#include "Support/WorkingDirectory.h"
 
 namespace {
 
@@ -33,23 +34,6 @@ Path P(std::string const& text)
 {
     return Path(text.c_str());
 }
-
-// The working directory for the length of one test.
-class WorkingDirectory
-{
-public:
-    explicit WorkingDirectory(std::string const& path)
-    {
-        char* const old = getcwd(nullptr, 0);
-        mOld = old != nullptr ? old : "/";
-        std::free(old);
-        EXPECT_EQ(chdir(path.c_str()), 0);
-    }
-    ~WorkingDirectory() { EXPECT_EQ(chdir(mOld.c_str()), 0); }
-
-private:
-    std::string mOld;
-};
 
 TEST(FileSystem, KindsOfObjects)
 {

@@ -90,6 +90,20 @@ TEST_F(Exports, Entries)
     EXPECT_TRUE(has("Lang::Atom Lang::binaryOp<Lang::Equal, bool, void>" + kOperands));
 }
 
+// The arithmetic tags have an execute for each pair they leave to it: the
+// 87 pairs with a text for + - * /, the 135 pairs with a float or a text
+// for the remainder, shift and bitwise operators.
+TEST_F(Exports, ArithmeticExecuteBodies)
+{
+    for (char const* tag : {"Add", "Subtract", "Multiply", "Divide"})
+        EXPECT_EQ(countPrefix(std::string("Lang::") + tag + "<"), 87) << tag;
+    for (char const* tag : {"Modulus", "ShiftRight", "ShiftLeft", "BinaryAnd", "BinaryOr", "BinaryXor"})
+        EXPECT_EQ(countPrefix(std::string("Lang::") + tag + "<"), 135) << tag;
+    EXPECT_TRUE(has("Lang::ShiftLeft<wchar_t, float>::execute" + kOperands));
+    EXPECT_FALSE(has("Lang::ShiftLeft<wchar_t, int>::execute" + kOperands));
+    EXPECT_FALSE(has("Lang::Add<int, float>::execute" + kOperands));
+}
+
 TEST_F(Exports, ConversionMembers)
 {
     for (char const* reader : {"asBool", "asInt8", "asInt16", "asInt32", "asInt64", "asUint8", "asUint16",

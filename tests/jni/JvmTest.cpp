@@ -15,11 +15,13 @@
 
 namespace {
 
-// Runs the driver with the given arguments; standard error is folded in.
-CommandResult RunDriver(const std::string& arguments)
+// Runs the driver with the given arguments, in the given working directory
+// when one is given; standard error (the host's Android log) is folded in.
+CommandResult RunDriver(const std::string& arguments, const std::string& directory = "")
 {
-    return RunCommand(std::string(MISTREL_JAVA) + " -Xcheck:jni -Djava.library.path=" MISTREL_LIBRARY_DIR
-                      " -cp " MISTREL_JAVA_CLASSES " JniDriver " + arguments + " 2>&1");
+    std::string command = std::string(MISTREL_JAVA) + " -Xcheck:jni -Djava.library.path=" MISTREL_LIBRARY_DIR
+                          " -cp " MISTREL_JAVA_CLASSES " JniDriver " + arguments + " 2>&1";
+    return RunCommand(directory.empty() ? command : "cd '" + directory + "' && " + command);
 }
 
 // The hex text the driver printed after "key ".
@@ -125,4 +127,26 @@ TEST_F(Jvm, GeneratePCAPReturnsTheGeneratorsResult)
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectCleanJni(run);
     EXPECT_EQ(Printed(run.output, "pcap"), "1");
+}
+
+// A path that begins with '-' reaches the capture generator as "./-..." and
+// is read as the input, never as options: -h or -v would end the JVM. The
+// directory "./" is the empty path once normalised, so the run stops at
+// its missing output path, as it does for any bare name.
+TEST_F(Jvm, GeneratePCAPNeverReadsAPathAsOptions)
+{
+    TempDir dir;
+    for (const char* path : {"-h", "-v", "-dz.isf"}) {
+        SCOPED_TRACE(path);
+        CommandResult run = RunDriver(std::string("pcap ") + path, dir.Path());
+        ASSERT_EQ(run.status, 0) << run.output;
+        ExpectCleanJni(run);
+        EXPECT_EQ(Printed(run.output, "pcap"), "1") << run.output;
+        EXPECT_NE(run.output.find(std::string("Running Pakettor on ./") + path + " to ./\n"), std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("You must select an output file."), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Usage: "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Pakettor version: "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Invalid Command Line option"), std::string::npos) << run.output;
+    }
 }

@@ -1,0 +1,77 @@
+// Diag::Command: one DIAG request or response, its bytes in a shared byte
+// buffer. Byte 0 is the command code, the rest is the payload:
+//
+//   offset  0              1
+//           command code   payload (size - 1 bytes)
+//
+// A command is held as Rc::Pointer<Diag::Command> (an Rc::Heap object), or
+// lives for one call as an Rc::Local<Diag::Command> over a buffer it shares
+// with somebody else. Diag::CommandRecord is the view of the bytes through
+// Lang::buffer_cast, which requires the one byte of the command code.
+#pragma once
+
+#include "Lang/Containers/BasicSharedBuffer.h"
+#include "Lang/Enumeration.h"
+#include "Mem/RefCount.h"
+
+namespace Diag {
+
+// Which way a command travels; readers test only for Request against any
+// other value.
+struct CommandDirectionEnumerationTraits
+{
+    enum Enum : unsigned char {
+        Request = 0,  // to the modem
+        Response = 1, // from the modem
+    };
+};
+
+typedef Lang::Enumeration<CommandDirectionEnumerationTraits> CommandDirection;
+
+// The one-byte DIAG command code. Every byte value is a command id; the
+// named ones are the pseudo commands that the logging tool makes itself.
+struct CommandIdEnumerationTraits
+{
+    enum Enum : unsigned char {
+        AnnotationText = 0xFD,
+        GpsFix = 0xFE,
+        BadPacket = 0xFF,
+    };
+};
+
+typedef Lang::Enumeration<CommandIdEnumerationTraits> CommandId;
+
+// The bytes of a command from its code on.
+struct CommandRecord
+{
+    unsigned char commandCode;
+};
+
+static_assert(sizeof(CommandRecord) == 1, "the record is packed");
+
+class Command : public Rc::IRefCount
+{
+public:
+    typedef Lang::Containers::BasicSharedBuffer<unsigned char> Buffer;
+
+    // Shares the buffer; a null buffer is replaced by a new, empty owned one,
+    // so the command always has one.
+    explicit Command(Rc::Pointer<Buffer> const& buffer) : m_buffer(buffer)
+    {
+        if (!m_buffer)
+            m_buffer.create();
+    }
+
+    Rc::Pointer<Buffer> const& getBuffer() const { return m_buffer; }
+
+    // The command's bytes, code first.
+    unsigned char const* getData() const { return m_buffer->data(); }
+    unsigned long long getSize() const { return m_buffer->size(); }
+
+    virtual ~Command() = default;
+
+private:
+    Rc::Pointer<Buffer> m_buffer;
+};
+
+} // namespace Diag

@@ -1,0 +1,20 @@
+#include "Diag/Log/Handle.h"
+
+#include "Lang/NullPointerException.h"
+#include "Lang/Throw.h"
+
+namespace Diag::Log::Private {
+
+namespace {
+
+constexpr char kSource[] = "Diag/Log/Handle";
+constexpr int kNoImplLine = 17;
+
+} // namespace
+
+void throwNoImpl(char const* message, char const* function)
+{
+    LANG_THROW_IN(kSource, kNoImplLine, function, Lang::NullPointerException(Lang::String(message)));
+}
+
+} // namespace Diag::Log::Private

@@ -1,0 +1,457 @@
+// The capture run (PCAP_main), its command line, the usage text and the
+// version line. Every message of this file goes to the Android log only,
+// composed in text mode (Pakettor/Messages.h).
+#include "Pakettor/Pakettor.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Lang/Exception.h"
+#include "Pakettor/FileNameList.h"
+#include "Pakettor/Messages.h"
+#include "Pakettor/RunFailure.h"
+#include "Pakettor/dlftopcap.h"
+#include "Pakettor/tshark.h"
+#include "Variant/Atom.h"
+#include "Xtl/FileStreams/Fstream.h"
+#include "Xtl/StringStream.h"
+
+PKTG_Ostream& PKTG_StandardOutput()
+{
+    static PKTG_Ostream standardOutput(std::cout.rdbuf());
+    return standardOutput;
+}
+
+PKTG_Ostream& PKTG_StandardError()
+{
+    // Flushed after every insertion, as std::cerr is.
+    static PKTG_Ostream standardError(std::cerr.rdbuf());
+    standardError.setf(std::ios_base::unitbuf);
+    return standardError;
+}
+
+PKTG_Ostream* log_stream = &PKTG_StandardOutput();
+PKTG_Ostream* error_stream = &PKTG_StandardError();
+unsigned char gGUIMode = 0;
+
+int PKTG_DebugLevel = 2;
+long long PACKET_LOG_WINDOW_SIZE = 1000;
+long long MAX_SEQ_NUMBER = 65535;
+long long MAX_LOGPACKETS_SINCE_GOOD = 0;
+
+namespace {
+
+constexpr const char* kSource = "Pakettor";
+
+// The lines of this file's log statements.
+constexpr int kLineInvalidOption = 345;
+constexpr int kLineInvalidLetter = 357;
+constexpr int kLineSecondLaunch = 365;
+constexpr int kLineMissingValue = 374;
+constexpr int kLineUnsupportedLaunchOption = 385;
+constexpr int kLineTooManyParameters = 399;
+constexpr int kLineUsage = 438;
+constexpr int kLineNoInput = 205;
+constexpr int kLineNoOutput = 218;
+constexpr int kLineGenerationFailed = 238;
+constexpr int kLineGenerationCompleted = 242;
+constexpr int kLineLaunchFailed = 245;
+constexpr int kLineLaunchSucceeded = 248;
+constexpr int kLineException = 309;
+
+constexpr std::string_view kLongOptionPrefix = "--";
+constexpr std::string_view kWindowSizeOption = "--windowsize=";
+constexpr std::string_view kDropToleranceOption = "--droptolerance=";
+constexpr char kOptionMark = '-';
+constexpr char kLaunchLetter = 't';
+// The letter after "-t" that names a launch option.
+constexpr char kLaunchReadOption = 'R';
+constexpr char kLaunchVerboseOption = 'V';
+constexpr char kLaunchTimeStampOption = 't';
+
+constexpr const char* kVersion = "1.02.00";
+constexpr const char* kBuildDate = "Oct 26 2017";
+
+constexpr char kDlfExtension[] = "dlf";
+constexpr char kRunLogSuffix[] = ".log";
+
+constexpr int kExitAfterHelpOrVersion = 0;
+constexpr int kResultSuccess = 0;
+constexpr int kResultFailure = 1;
+
+// The option letters of the command line and their bits.
+struct sOptionLetter
+{
+    char letter;
+    PKTG_log_settings_enum bit;
+};
+
+constexpr sOptionLetter kOptionLetters[] = {
+    // letter  bit
+    {'d', PKTG_FORCE_DLF},
+    {'l', PKTG_NO_LEGACY_PPP},
+    {'u', PKTG_NO_UM_PPP},
+    {'r', PKTG_NO_RM_PPP},
+    {'a', PKTG_NO_AN_PPP},
+    {'v', PKTG_VERSION},
+    {'h', PKTG_HELP},
+    {'t', PKTG_TSHARK},
+};
+
+// The bit of an option letter; none for any other character.
+std::uint32_t optionBit(char c)
+{
+    for (const sOptionLetter& option : kOptionLetters)
+        if (option.letter == c)
+            return option.bit;
+    return 0;
+}
+
+// The number at the start of a long option's value, read through an Atom
+// holding the text: an integer keeps its low 32 bits, a floating-point
+// value is cut toward zero, a text with no number at its start gives 0. The
+// signed 32-bit value is stored sign-extended, without bounds.
+long long readOptionNumber(const std::string& text)
+{
+    Lang::Atom number;
+    number.set(text.c_str());
+    return number.asInt32();
+}
+
+Lang::String withCharacter(const char* text, char c)
+{
+    return Lang::String(text) + Lang::String(std::string(1, c));
+}
+
+PKTG_ExitFunction gExit = nullptr;
+
+bool gRunFailed = false;
+
+// Ends the process after -h and -v; returns the status when a replaced exit returns.
+int endProcess(int status)
+{
+    (gExit != nullptr ? gExit : static_cast<PKTG_ExitFunction>(std::exit))(status);
+    return status;
+}
+
+typedef Xtl::BasicOfileStream<Lang::Platform::Utf8> tRunLog;
+
+// Points the generator's streams at the run log while it is open, and on
+// every way out of the run puts them back on the standard streams and
+// closes the run log.
+class cRunStreams
+{
+public:
+    explicit cRunStreams(std::optional<tRunLog>& runLog) : m_runLog(runLog) {}
+    ~cRunStreams() { restore(); }
+
+    cRunStreams(const cRunStreams&) = delete;
+    cRunStreams& operator=(const cRunStreams&) = delete;
+
+    void point()
+    {
+        error_stream = &*m_runLog;
+        log_stream = &*m_runLog;
+    }
+
+    void restore()
+    {
+        error_stream = &PKTG_StandardError();
+        log_stream = &PKTG_StandardOutput();
+        m_runLog.reset();
+    }
+
+private:
+    std::optional<tRunLog>& m_runLog;
+};
+
+// Steps 1 to 16 of a run; exceptions leave it for the handler of PCAP_main.
+int runCapture(int argc, char** argv)
+{
+    // 1. The run log's stream is made when it is opened (step 11).
+    std::optional<tRunLog> runLog;
+    cRunStreams streams(runLog);
+
+    // 2.
+    std::vector<Lang::String> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+
+    // 3.
+    System::Path input;
+    System::Path output;
+    PKTG_log_settings_enum bits = static_cast<PKTG_log_settings_enum>(0);
+    bool parsed = parse_command_line(argc, arguments, input, output, bits);
+
+    // 4. and 5., before the parse result.
+    if (bits & PKTG_HELP) {
+        PKTG_Help(argv[0]);
+        return endProcess(kExitAfterHelpOrVersion);
+    }
+    if (bits & PKTG_VERSION) {
+        PKTG_Version();
+        return endProcess(kExitAfterHelpOrVersion);
+    }
+
+    // 6.
+    if (!parsed) {
+        PKTG_Help(argv[0]);
+        return kResultFailure;
+    }
+
+    // 7.
+    if (input.str().empty()) {
+        gGUIMode = 1;
+        PKTG_LogText(kSource, kLineNoInput, "You must select an input file.");
+        return kResultFailure;
+    }
+
+    // 8.
+    if (output.str().empty())
+        gGUIMode = 1;
+
+    // 9.
+    process_input_filename(input.getExtension().str(), bits);
+
+    // 10.
+    if (output.str().empty()) {
+        PKTG_LogText(kSource, kLineNoOutput, "You must select an output file.");
+        return kResultFailure;
+    }
+
+    // 11. The run log's name is made from the title as it stands.
+    Lang::StringUtf16 title = input.getTitle().str();
+    System::Path runLogName(System::Private::NormalisedText(), title + Lang::StringUtf16(kRunLogSuffix));
+    runLog.emplace(output + runLogName, std::ios_base::out | std::ios_base::trunc);
+
+    // 12.
+    if (runLog->good())
+        streams.point();
+
+    // 13.
+    std::unique_ptr<CDPL_DLFtoPCAP> converter = std::make_unique<CDPL_DLFtoPCAP>(input, output, title, bits);
+    bool converted = converter->ParseRawDLF();
+
+    int result = kResultSuccess;
+    if (!converted) {
+        // 14.
+        PKTG_LogText(kSource, kLineGenerationFailed, "\n\nPCAP Generation Failed!");
+        result = kResultFailure;
+    } else {
+        // 15.
+        PKTG_LogText(kSource, kLineGenerationCompleted, "PCAP Generation Completed Successfully!");
+        if (bits & PKTG_TSHARK) {
+            if (!executeTShark()) {
+                PKTG_LogText(kSource, kLineLaunchFailed, "\n\nWireshark/Tethereal Execution Failed");
+                result = kResultFailure;
+            } else {
+                PKTG_LogText(kSource, kLineLaunchSucceeded, "Wireshark/Tetheral Executed Successfully");
+            }
+        }
+    }
+
+    // 16. The streams first, then the converter, which closes its files.
+    streams.restore();
+    converter.reset();
+    return result;
+}
+
+} // namespace
+
+const char* PKTG_RunFailure::what() const noexcept
+{
+    return "Capture run failed";
+}
+
+void PKTG_MarkRunFailed()
+{
+    gRunFailed = true;
+}
+
+bool PKTG_RunFailed()
+{
+    return gRunFailed;
+}
+
+void PKTG_FailRun()
+{
+    PKTG_MarkRunFailed();
+    throw PKTG_RunFailure();
+}
+
+PKTG_ExitFunction PKTG_SetExit(PKTG_ExitFunction exitFunction)
+{
+    PKTG_ExitFunction previous = gExit;
+    gExit = exitFunction;
+    return previous;
+}
+
+int PKTG_Main(int argc, char** argv)
+{
+    gRunFailed = false;
+    int result = kResultFailure;
+    Lang::String message;
+    bool caught = true;
+    try {
+        result = runCapture(argc, argv);
+        caught = false;
+    } catch (const PKTG_RunFailure&) {
+        // Its site has logged why.
+        caught = false;
+    } catch (const Lang::Exception& e) {
+        message = e.what();
+    } catch (const std::exception& e) {
+        message = Lang::Exception(e, Lang::Exception::defaultLocation()).what();
+    } catch (...) {
+        message = Lang::Exception::defaultMessage();
+    }
+    if (caught) {
+        PKTG_LogText(kSource, kLineException, message);
+        result = kResultFailure;
+    }
+    // A failure met after the result was known, in a destructor say, still fails the run.
+    if (gRunFailed)
+        result = kResultFailure;
+    return result;
+}
+
+bool parse_command_line(const int& argc, const std::vector<Lang::String>& arguments, System::Path& input,
+                        System::Path& output, PKTG_log_settings_enum& settings)
+{
+    // 1.
+    PKTG_log_settings_enum bits = settings;
+    bool refused = false;
+
+    // 2.
+    if (argc < 2) {
+        settings = bits;
+        return true;
+    }
+
+    // 3. Never past the vector, whatever argc says.
+    FileNameList& launch = FileNameList::getInstance();
+    for (unsigned long long i = 1; i < static_cast<unsigned long long>(argc) && i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i].str();
+        const char second = argument.size() > 1 ? argument[1] : '\0';
+        const bool hasNext = i + 1 < static_cast<unsigned long long>(argc) && i + 1 < arguments.size();
+
+        if (argument.starts_with(kLongOptionPrefix)) {
+            // 3.1
+            if (argument.starts_with(kWindowSizeOption)) {
+                PACKET_LOG_WINDOW_SIZE = readOptionNumber(argument.substr(kWindowSizeOption.size()));
+            } else if (argument.starts_with(kDropToleranceOption)) {
+                MAX_LOGPACKETS_SINCE_GOOD = readOptionNumber(argument.substr(kDropToleranceOption.size()));
+            } else {
+                PKTG_LogText(kSource, kLineInvalidOption, "Invalid Command Line option");
+                refused = true;
+            }
+        } else if (!argument.empty() && argument[0] == kOptionMark && optionBit(second) != 0) {
+            // 3.2
+            if (second != kLaunchLetter) {
+                // A letter group: other characters are skipped unless one ends the group.
+                for (unsigned long long k = 1; k < argument.size(); ++k) {
+                    std::uint32_t bit = optionBit(argument[k]);
+                    if (bit != 0) {
+                        bits |= static_cast<PKTG_log_settings_enum>(bit);
+                    } else if (k + 1 == argument.size()) {
+                        PKTG_LogText(kSource, kLineInvalidLetter,
+                                     withCharacter("Invalid Command Line option: ", argument[k]));
+                        refused = true;
+                    }
+                }
+            } else if (argument.size() == 2) {
+                // "-t"
+                if (bits & PKTG_TSHARK) {
+                    PKTG_LogText(kSource, kLineSecondLaunch, "More than one Wireshark/tethereal call: ");
+                    refused = true;
+                } else {
+                    bits |= PKTG_TSHARK;
+                }
+            } else {
+                const char third = argument[2];
+                if ((third == kLaunchReadOption || third == kLaunchTimeStampOption) && !hasNext) {
+                    // The value the option needs is not there.
+                    PKTG_LogText(kSource, kLineMissingValue,
+                                 withCharacter("Missing value for Wireshark/tethereal option: ", third));
+                    refused = true;
+                } else if (third == kLaunchReadOption) {
+                    launch.setReadOption(true);
+                    launch.setReadValue(arguments[++i]);
+                } else if (third == kLaunchVerboseOption) {
+                    launch.setVerboseOption(true);
+                } else if (third == kLaunchTimeStampOption) {
+                    launch.setTimeStampValue(arguments[++i]);
+                } else {
+                    PKTG_LogText(kSource, kLineUnsupportedLaunchOption,
+                                 withCharacter("Unsupported Wireshark/tethereal option: ", third));
+                    refused = true;
+                }
+            }
+        } else if (!argument.empty() && argument[0] == kOptionMark) {
+            // 3.3
+            output = System::Path(arguments[i]);
+        } else if (input.str().empty()) {
+            // 3.4
+            input = System::Path(arguments[i]);
+        } else if (output.str().empty()) {
+            output = System::Path(arguments[i]);
+        } else {
+            PKTG_LogText(kSource, kLineTooManyParameters, "Too Many Parameters");
+            refused = true;
+            break;
+        }
+    }
+
+    // 4.
+    settings = bits;
+    return !refused;
+}
+
+void PKTG_Help(const char* programName)
+{
+    // A null name ends the text after "Usage: ", as the composing stream
+    // refuses everything after it.
+    std::string usage = "Usage: ";
+    if (programName != nullptr) {
+        usage += programName;
+        usage += " [input_file] [output_path] [-option]\n"
+                 "where options may include any of the following flags in any order:\n"
+                 "\t-v\tdisplay version information\n"
+                 "\t-d\tto force parsing .dlf file. (default is .isf)\n"
+                 "\t-l\tsuppress output for legacy PPP packet.\n"
+                 "\t-u\tsuppress output for UM PPP packet.\n"
+                 "\t-r\tsuppress output for RM PPP packet.\n"
+                 "\t-a\tsuppress output for AN PPP packet.\n"
+                 "\t-t\trun Wireshark on the output file.\n"
+                 "\t-tR<filter>\tWireshark option: set filter.\n"
+                 "\t-tV\tWireshark option: set output file format to be verbose.\n"
+                 "\t-tt r|a|ad|d\tWireshark option: set timestamp format.\n"
+                 "\n"
+                 "\t--windowsize=n\t set the log window size ( max # of sequence numbers\n"
+                 "\t  \t\tto skip for a given log point MUST BE at least>= 32  \n"
+                 "\t--droptolerance=n\t set the max number of packets dropped in row \n"
+                 "\t  \t\t\tbefore assuming the phone has reset\n"
+                 "\tExample: -lura to suppress output for all legacy PPP packets.\n"
+                 "\nNote: You can invoke the file browser by not supplying any\n"
+                 "argument (recommended for novice user).\n";
+    }
+    PKTG_LogText(kSource, kLineUsage, Lang::String(usage.c_str()));
+}
+
+void PKTG_Version()
+{
+    Xtl::BasicOstringStream<Lang::Platform::Utf8> line;
+    line << "Pakettor version: " << kVersion << " Build date: " << kBuildDate;
+    const Lang::String text = line.str();
+    PKTG_StandardOutput().write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void process_input_filename(const Lang::StringUtf16& extension, PKTG_log_settings_enum& settings)
+{
+    if (extension == Lang::StringUtf16(kDlfExtension))
+        settings |= PKTG_FORCE_DLF;
+}

@@ -1,0 +1,416 @@
+// The file-system changes: directories made and trees deleted and copied
+// without following links or mistaking names, copies that never destroy
+// their source, read-only states against chmod(1) and stat(1), modified
+// times and wildcard paths.
+#include "System/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Support/Command.h"
+#include "Support/Files.h"
+#include "Support/LangThrown.h"
+#include "Support/RealTool.h"
+#include "Support/TempDir.h"
+#include "Support/WorkingDirectory.h"
+#include "System/DirectoryIterator.h"
+#include "System/PathSupport.h"
+
+namespace {
+
+using System::FileSystem;
+using System::Path;
+using System::Time::DateTime;
+
+FileSystem& fs()
+{
+    return FileSystem::getInstance();
+}
+
+Path P(std::string const& text)
+{
+    return Path(text.c_str());
+}
+
+Lang::StringUtf16 W(std::string const& text)
+{
+    return Lang::StringUtf16(text.c_str());
+}
+
+std::string Q(std::string const& text)
+{
+    return "\"" + text + "\"";
+}
+
+void Copy(std::string const& from, std::string const& to, std::string const& wildcard = "*")
+{
+    fs().copy(P(from), P(to), false, W(wildcard), nullptr);
+}
+
+// Every object under the directory, depth first in name order, each as
+// "<relative path>=<Describe>", joined by ' ', in order of the paths.
+std::string Tree(std::string const& root)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::vector<std::string> pending = {""};
+    while (!pending.empty()) {
+        std::string const relative = pending.back();
+        pending.pop_back();
+        std::string const full = relative.empty() ? root : root + "/" + relative;
+        if (!relative.empty())
+            lines.emplace_back(relative, Describe(full));
+        if (Describe(full) != "dir")
+            continue;
+        CommandResult const ls = RunCommand("ls -A '" + full + "'");
+        std::string::size_type start = 0;
+        for (std::string::size_type end; (end = ls.output.find('\n', start)) != std::string::npos; start = end + 1)
+            pending.push_back((relative.empty() ? "" : relative + "/") + ls.output.substr(start, end - start));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string joined;
+    for (auto const& [relative, what] : lines)
+        joined += (joined.empty() ? "" : " ") + relative + "=" + what;
+    return joined;
+}
+
+TEST(FileSystemChanges, CreateDirectoryAndPath)
+{
+    TempDir dir;
+    fs().createDirectory(P(dir.Path()));
+    fs().createDirectory(Path());
+    fs().createDirectory(P(dir.File("new")));
+    EXPECT_EQ(Describe(dir.File("new")), "dir");
+
+    LangThrown const orphan = CatchLang([&] { fs().createDirectory(P(dir.File("no/parent"))); });
+    EXPECT_EQ(orphan.what, "Could not create directory " + Q(dir.File("no/parent")));
+
+    fs().createPath(P(dir.File("a/b/c")));
+    EXPECT_EQ(Tree(dir.Path()), "a=dir a/b=dir a/b/c=dir new=dir");
+    // Names end in white space or a quote: each prefix is taken as it is.
+    fs().createPath(P(dir.File("x /'/y")));
+    EXPECT_EQ(Describe(dir.File("x /'/y")), "dir");
+
+    ASSERT_TRUE(PutFile(dir.File("f"), "file"));
+    LangThrown const blocked = CatchLang([&] { fs().createPath(P(dir.File("f/x"))); });
+    EXPECT_EQ(blocked.what, "Could not create directory " + Q(dir.File("f")));
+    EXPECT_EQ(Describe(dir.File("f")), "'file'");
+}
+
+TEST(FileSystemChanges, DeletePathKeepsWhatLinksPointAt)
+{
+    TempDir dir;
+    std::string const outside = dir.File("outside");
+    std::string const top = dir.File("top");
+    ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+    ASSERT_TRUE(PutFile(outside + "/keep", "kept"));
+    ASSERT_TRUE(PutFile(dir.File("keep-file"), "kept too"));
+    ASSERT_EQ(mkdir(top.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((top + "/sub").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((top + "/sub/deeper").c_str(), 0700), 0);
+    ASSERT_TRUE(PutFile(top + "/sub/deeper/f", "1"));
+    ASSERT_TRUE(PutFile(top + "/g", "2"));
+    ASSERT_EQ(symlink(outside.c_str(), (top + "/to-outside").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (top + "/sub/to-outside").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("keep-file").c_str(), (top + "/to-file").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("absent").c_str(), (top + "/dangling").c_str()), 0);
+    // Names that normalised would be HOME, the directory itself or others.
+    std::string const home = dir.File("home");
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    ASSERT_TRUE(PutFile(home + "/precious", "home"));
+    HomeGuard guard(home);
+    for (char const* name : {"~", " a", "'", "a\\b", "trailing "})
+        ASSERT_TRUE(PutFile(top + "/" + name, name));
+
+    fs().deletePath(P(top));
+    EXPECT_EQ(Describe(top), "missing");
+    EXPECT_EQ(Tree(dir.Path()), "home=dir home/precious='home' keep-file='kept too' outside=dir outside/keep='kept'");
+
+    // A link to a directory given itself is removed as a link.
+    ASSERT_EQ(symlink(outside.c_str(), dir.File("link").c_str()), 0);
+    fs().deletePath(P(dir.File("link")));
+    EXPECT_EQ(Describe(dir.File("link")), "missing");
+    EXPECT_EQ(Describe(outside + "/keep"), "'kept'");
+
+    // Missing: nothing happens. Empty: the working directory is refused.
+    fs().deletePath(P(dir.File("absent")));
+    WorkingDirectory here(outside);
+    LangThrown const empty = CatchLang([&] { fs().deletePath(Path()); });
+    EXPECT_EQ(empty.what, "Could not delete \"\"");
+    EXPECT_EQ(Describe(outside + "/keep"), "'kept'");
+}
+
+TEST(FileSystemChanges, EachOddNameDeletedExactly)
+{
+    TempDir dir;
+    std::string const home = dir.File("home");
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    HomeGuard guard(home);
+    std::string const box = dir.File("box");
+    ASSERT_EQ(mkdir(box.c_str(), 0700), 0);
+    std::vector<std::string> const odd = {"~", " a", "'"};
+    for (char const* name : {"~", " a", "'", "a", "x"})
+        ASSERT_TRUE(PutFile(box + "/" + name, name));
+    std::string remaining = "box=dir box/ a=' a' box/'=''' box/a='a' box/x='x' box/~='~' home=dir";
+    EXPECT_EQ(Tree(dir.Path()), remaining);
+    for (std::string const& name : odd) {
+        SCOPED_TRACE(name);
+        System::DirectoryIterator entry(P(box), W(name));
+        ASSERT_EQ(entry.getFileName().toString().str(), name);
+        fs().deletePath(entry.getPath());
+        std::string const line = " box/" + name + "='" + name + "'";
+        ASSERT_NE(remaining.find(line), std::string::npos);
+        remaining.erase(remaining.find(line), line.size());
+        EXPECT_EQ(Tree(dir.Path()), remaining);
+    }
+}
+
+TEST(FileSystemChanges, CopyFiles)
+{
+    REQUIRE_TOOL(IsExecutable("/usr/bin/cmp"), "cmp");
+    TempDir dir;
+    ASSERT_TRUE(PutFile(dir.File("ten"), "0123456789"));
+    ASSERT_TRUE(PutFile(dir.File("hundred"), std::string(100, 'h')));
+    Copy(dir.File("ten"), dir.File("hundred"));
+    EXPECT_EQ(Describe(dir.File("hundred")), "'0123456789'");
+
+    // Larger than one sendfile call moves at most (2 GiB less a page) is
+    // too large for a test; several MiB cross every buffer size on the way.
+    std::string big(5 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 + i / 4093);
+    ASSERT_TRUE(PutFile(dir.File("big"), big));
+    Copy(dir.File("big"), dir.File("big-copy"));
+    EXPECT_EQ(RunCommand("cmp '" + dir.File("big") + "' '" + dir.File("big-copy") + "'").status, 0);
+
+    // A new file takes the source's permission bits, less the umask.
+    ASSERT_EQ(chmod(dir.File("ten").c_str(), 0754), 0);
+    mode_t const old = umask(027);
+    Copy(dir.File("ten"), dir.File("masked"));
+    umask(old);
+    EXPECT_EQ(ModeOf(dir.File("masked")), "750");
+
+    LangThrown const missing = CatchLang([&] { Copy(dir.File("absent"), dir.File("x")); });
+    EXPECT_EQ(missing.what, "Could not access " + Q(dir.File("absent")));
+    LangThrown const noTarget = CatchLang([&] { Copy(dir.File("ten"), dir.File("no/where")); });
+    EXPECT_EQ(noTarget.what, "Could not copy file: " + dir.File("ten"));
+}
+
+TEST(FileSystemChanges, CopyNeverDestroysTheSource)
+{
+    TempDir dir;
+    std::string const source = dir.File("source");
+    ASSERT_TRUE(PutFile(source, "precious"));
+    ASSERT_EQ(symlink(source.c_str(), dir.File("alias").c_str()), 0);
+    ASSERT_EQ(link(source.c_str(), dir.File("hard").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.File("d").c_str(), 0700), 0);
+    for (std::string const& target : {source, dir.File("alias"), dir.File("hard"), dir.File("d/../source")}) {
+        SCOPED_TRACE(target);
+        LangThrown const same = CatchLang([&] { Copy(source, target); });
+        EXPECT_EQ(same.what, "Could not copy file: " + source);
+        EXPECT_EQ(Describe(source), "'precious'");
+    }
+
+    // A source that ends before the size it had when examined (sysfs gives
+    // 4096 and delivers a few bytes): the copy stops and says so.
+    std::string const shrinking = "/sys/devices/system/cpu/online";
+    struct stat status;
+    if (stat(shrinking.c_str(), &status) == 0 && status.st_size == 4096) {
+        LangThrown const shrunk = CatchLang([&] { Copy(shrinking, dir.File("cpus")); });
+        EXPECT_EQ(shrunk.what, "Could not copy file: " + shrinking);
+    }
+}
+
+TEST(FileSystemChanges, CopyTrees)
+{
+    TempDir dir;
+    std::string const src = dir.File("src");
+    std::string const outside = dir.File("outside");
+    ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+    ASSERT_TRUE(PutFile(outside + "/o", "out"));
+    ASSERT_EQ(mkdir(src.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((src + "/a.d").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((src + "/a.d/inner").c_str(), 0700), 0);
+    ASSERT_TRUE(PutFile(src + "/a.d/inner/deep.txt", "deep"));
+    ASSERT_TRUE(PutFile(src + "/a.d/x.log", "in a.d"));
+    ASSERT_TRUE(PutFile(src + "/b.log", "b"));
+    ASSERT_TRUE(PutFile(src + "/c.txt", "c"));
+    ASSERT_TRUE(PutFile(src + "/ q'", "odd"));
+    ASSERT_EQ(symlink(outside.c_str(), (src + "/a.d/to-outside").c_str()), 0);
+
+    std::string const all = dir.File("all");
+    ASSERT_EQ(mkdir(all.c_str(), 0700), 0);
+    Copy(src, all);
+    EXPECT_EQ(Tree(all), Tree(src));
+    EXPECT_EQ(Tree(all), " q'='odd' a.d=dir a.d/inner=dir a.d/inner/deep.txt='deep' a.d/to-outside=link "
+                         "a.d/x.log='in a.d' b.log='b' c.txt='c'");
+    char target[256] = {};
+    ASSERT_GT(readlink((all + "/a.d/to-outside").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), outside);
+    EXPECT_EQ(Tree(outside), "o='out'");
+
+    // The wildcard selects at the top only.
+    std::string const some = dir.File("some");
+    ASSERT_EQ(mkdir(some.c_str(), 0700), 0);
+    Copy(src, some, "*.?");
+    EXPECT_EQ(Tree(some), "a.d=dir a.d/inner=dir a.d/inner/deep.txt='deep' a.d/to-outside=link a.d/x.log='in a.d'");
+
+    ASSERT_TRUE(PutFile(dir.File("file"), "f"));
+    LangThrown const onFile = CatchLang([&] { Copy(src, dir.File("file")); });
+    EXPECT_TRUE(onFile.Is<Path::Exception>());
+    EXPECT_EQ(onFile.what, "Destination is not a directory: in path string " + Q(dir.File("file")));
+}
+
+TEST(FileSystemChanges, RenameAndMove)
+{
+    TempDir dir;
+    ASSERT_TRUE(PutFile(dir.File("a"), "a"));
+    fs().renameFile(P(dir.File("a")), P(dir.File("b")));
+    fs().moveFile(P(dir.File("b")), P(dir.File("c")));
+    EXPECT_EQ(Tree(dir.Path()), "c='a'");
+    LangThrown const missing = CatchLang([&] { fs().renameFile(P(dir.File("a")), P(dir.File("d"))); });
+    EXPECT_EQ(missing.what, "Could not rename " + Q(dir.File("a")));
+    EXPECT_EQ(missing.where, "System/FileSystem(101) : renameFile");
+}
+
+// The mode that stat(1) shows, "%a".
+std::string StatMode(std::string const& path)
+{
+    std::string const mode = CommandOutput("stat -c %a '" + path + "'");
+    return mode.empty() ? mode : mode.substr(0, mode.size() - 1);
+}
+
+TEST(FileSystemChanges, ReadOnlyAgainstChmod)
+{
+    REQUIRE_TOOL(IsExecutable("/usr/bin/chmod") || IsExecutable("/bin/chmod"), "chmod");
+    REQUIRE_TOOL(IsExecutable("/usr/bin/stat"), "stat");
+    TempDir dir;
+    std::string const ours = dir.File("ours");
+    std::string const theirs = dir.File("theirs");
+    for (mode_t const mask : {022, 077, 002, 0}) {
+        for (mode_t const start : {0444, 0555, 0400, 0640}) {
+            SCOPED_TRACE(std::to_string(mask) + " " + std::to_string(start));
+            ASSERT_TRUE(PutFile(ours, "x") && PutFile(theirs, "x"));
+            ASSERT_EQ(chmod(ours.c_str(), start), 0);
+            ASSERT_EQ(chmod(theirs.c_str(), start), 0);
+            mode_t const old = umask(mask);
+            fs().setReadOnly(P(ours), false);
+            int const chmodStatus = RunCommand("chmod +w '" + theirs + "'").status;
+            umask(old);
+            ASSERT_EQ(chmodStatus, 0);
+            EXPECT_EQ(StatMode(ours), StatMode(theirs));
+            EXPECT_FALSE(fs().isReadOnly(P(ours)));
+
+            fs().setReadOnly(P(ours), true);
+            ASSERT_EQ(RunCommand("chmod a-w '" + theirs + "'").status, 0);
+            EXPECT_EQ(StatMode(ours), StatMode(theirs));
+            EXPECT_TRUE(fs().isReadOnly(P(ours)));
+            std::remove(ours.c_str());
+            std::remove(theirs.c_str());
+        }
+    }
+    ASSERT_EQ(mkdir(dir.File("d").c_str(), 0755), 0);
+    fs().setReadOnly(P(dir.File("d")), true);
+    EXPECT_EQ(StatMode(dir.File("d")), "555");
+
+    for (char const* operation : {"isReadOnly", "setReadOnly", "isHidden", "setHidden"}) {
+        SCOPED_TRACE(operation);
+        LangThrown const thrown = CatchLang([&] {
+            std::string const op = operation;
+            Path const absent = P(dir.File("absent"));
+            if (op == "isReadOnly")
+                fs().isReadOnly(absent);
+            else if (op == "setReadOnly")
+                fs().setReadOnly(absent, true);
+            else if (op == "isHidden")
+                fs().isHidden(absent);
+            else
+                fs().setHidden(absent, true);
+        });
+        EXPECT_EQ(thrown.what, "File not Found");
+        EXPECT_EQ(thrown.where, "System/FileSystem(107) : " + std::string(operation));
+    }
+}
+
+TEST(FileSystemChanges, Hidden)
+{
+    TempDir dir;
+    ASSERT_TRUE(PutFile(dir.File(".profile"), "p"));
+    ASSERT_TRUE(PutFile(dir.File("a.txt"), "a"));
+    EXPECT_TRUE(fs().isHidden(P(dir.File(".profile"))));
+    EXPECT_FALSE(fs().isHidden(P(dir.File("a.txt"))));
+    fs().setHidden(P(dir.File("a.txt")), true);
+    fs().setHidden(P(dir.File(".profile")), false);
+    EXPECT_EQ(Tree(dir.Path()), ".profile='p' a.txt='a'");
+}
+
+TEST(FileSystemChanges, ModifiedTimes)
+{
+    REQUIRE_TOOL(IsExecutable("/usr/bin/stat"), "stat");
+    TempDir dir;
+    std::string const file = dir.File("f");
+    ASSERT_TRUE(PutFile(file, "x"));
+    struct Case
+    {
+        long long seconds; // what stat %Y must show
+        unsigned milliseconds;
+    };
+    // Within 32 bits, past 2038, and past 2106 (where 32 bits would wrap).
+    Case const cases[] = {{1700000000, 999}, {2200000000, 0}, {7258118400, 250}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        DateTime time = DateTime::fromTime64(static_cast<unsigned long long>(c.seconds));
+        time += System::Time::Span::fromTicks(c.milliseconds * 10000ll);
+        fs().setFileModifiedTime(P(file), time);
+        EXPECT_EQ(CommandOutput("stat -c '%X %Y' '" + file + "'"),
+                  std::to_string(c.seconds) + " " + std::to_string(c.seconds) + "\n");
+        EXPECT_EQ(fs().getFileModifiedTime(P(file)).toTime64(), c.seconds);
+    }
+    // Read, not written: still the time of the last write.
+    ASSERT_EQ(FileText(file), "x");
+    EXPECT_EQ(fs().getFileModifiedTime(P(file)).toTime64(), 7258118400);
+
+    LangThrown const get = CatchLang([&] { fs().getFileModifiedTime(P(dir.File("absent"))); });
+    EXPECT_EQ(get.what, "Could not access file: " + dir.File("absent"));
+    LangThrown const set = CatchLang([&] { fs().setFileModifiedTime(P(dir.File("absent")), DateTime()); });
+    EXPECT_EQ(set.what, "Could not set modified time of " + Q(dir.File("absent")));
+}
+
+TEST(FileSystemChanges, WildcardPaths)
+{
+    TempDir dir;
+    for (char const* name : {"a.log", "b.log", "c.txt", "x.log.1"})
+        ASSERT_TRUE(PutFile(dir.File(name), name));
+    ASSERT_EQ(mkdir(dir.File("d.log").c_str(), 0700), 0);
+    auto texts = [](std::vector<Path> const& paths) {
+        std::vector<std::string> result;
+        for (Path const& path : paths)
+            result.push_back(path.toString().str());
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(texts(fs().getWildcardPaths(W(dir.File("a.log")))), Names{dir.File("a.log")});
+    EXPECT_EQ(texts(fs().getWildcardPaths(W(dir.File("absent.log")))), Names{});
+    EXPECT_EQ(texts(fs().getWildcardPaths(W(dir.File("d.log")))), Names{});
+    EXPECT_EQ(texts(fs().getWildcardPaths(W(dir.File("*.log")))),
+              (Names{dir.File("a.log"), dir.File("b.log"), dir.File("d.log")}));
+    EXPECT_EQ(texts(fs().getWildcardPaths(W(dir.File("?.txt")))), Names{dir.File("c.txt")});
+    EXPECT_EQ(texts(fs().getWildcardPaths(W("/nodir/*.log"))), Names{});
+    WorkingDirectory here(dir.Path());
+    EXPECT_EQ(texts(fs().getWildcardPaths(W("*.log"))), Names{});
+    // A wildcard right after the root lists the root, not the working
+    // directory.
+    std::vector<std::string> const root = texts(fs().getWildcardPaths(W("/*")));
+    EXPECT_NE(std::find(root.begin(), root.end(), "/tmp"), root.end());
+    EXPECT_EQ(std::find(root.begin(), root.end(), "a.log"), root.end());
+}
+
+} // namespace
