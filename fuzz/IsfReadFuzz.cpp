@@ -19,7 +19,6 @@
 #include "Diag/Log/IsfItemImpl.h"
 #include "FuzzSupport.h"
 #include "Lang/Exception.h"
-#include "Support/TempDir.h"
 
 namespace {
 
@@ -83,8 +82,9 @@ std::vector<std::uint8_t> Build(fuzz::Input& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static TempDir dir;
-    std::string const path = dir.File("read.isf");
+    static fuzz::WorkDir dir;
+    FUZZ_CHECK(!dir.Path().empty());
+    std::string const path = dir.Path() + "/read.isf";
     fuzz::Input in(data, size);
     std::vector<std::uint8_t> const bytes = Build(in);
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
