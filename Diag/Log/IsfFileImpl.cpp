@@ -24,8 +24,8 @@ constexpr int kInvalidItemLine = 59;
 constexpr int kClosedLine = 64;
 constexpr int kNotWritableLine = 69;
 constexpr int kNoPacketsLine = 74;
-constexpr int kItemRangeLine = 406;
-constexpr int kPacketRangeLine = 453;
+constexpr int kItemRangeLine = 409;
+constexpr int kPacketRangeLine = 456;
 
 typedef std::lock_guard<System::Threading::Mutex> Lock;
 
@@ -361,8 +361,11 @@ IsfFileImpl::IndexBuffer const& IsfFileImpl::readIndex(unsigned long long block,
     }
     if (!m_readIndex || m_readIndex.get() == m_writeIndex.get())
         m_readIndex.create();
-    if (!readExactly(info.m_nOffset, m_readIndex->m_block, kIndexBlockSize))
+    if (!readExactly(info.m_nOffset, m_readIndex->m_block, kIndexBlockSize)) {
+        // Part of the block may have been read over the one held.
+        m_readIndex.reset();
         throwReadError(__func__);
+    }
     m_readIndex->m_nBlock = static_cast<unsigned int>(block);
     m_readIndex->m_nOffset = info.m_nOffset;
     return *m_readIndex;
