@@ -100,8 +100,8 @@ void Publisher<Message>::doNotify()
             // subscribers have returned.
             Rc::Pointer<Message> message = dequeueEvent();
             std::vector<Delegate> targets;
-            Message const& current = *message;
-            auto const range = m_subscribers.equal_range(Lang::TypeInfo(typeid(current)));
+            Message const& delivered = *message;
+            auto const range = m_subscribers.equal_range(Lang::TypeInfo(typeid(delivered)));
             for (auto it = range.first; it != range.second; ++it)
                 targets.push_back(it->second);
             // b.
