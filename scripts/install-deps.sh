@@ -15,7 +15,7 @@ native_pkgs=(
   tshark wireshark-common tcpdump ppp
   g++-aarch64-linux-gnu qemu-user
   clang libclang-rt-14-dev
-  nodejs
+  nodejs python3
 )
 arm64_pkgs=(
   libc6:arm64 libstdc++6:arm64
