@@ -5,7 +5,6 @@
 namespace {
 
 constexpr u32 kStatusOffset = 4;
-constexpr u32 kArgumentOffset = 4;
 constexpr u32 kAnyLength = kMaxItemLength;
 
 // Get information: u8 count at 8, then count u64 time stamps.

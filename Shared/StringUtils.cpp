@@ -244,7 +244,11 @@ bool FromString(const char* text, unsigned long long& value)
     return StringToULONGLONG(text, 0, value);
 }
 
-bool ToString(char value, char* text) { return Format("%d", static_cast<int>(value), text); }
+// char is a signed 8-bit number here on every platform, as FromString reads it.
+bool ToString(char value, char* text)
+{
+    return Format("%d", static_cast<int>(static_cast<signed char>(value)), text);
+}
 bool ToString(unsigned char value, char* text) { return Format("%u", static_cast<unsigned>(value), text); }
 bool ToString(short value, char* text) { return Format("%d", static_cast<int>(value), text); }
 bool ToString(unsigned short value, char* text) { return Format("%u", static_cast<unsigned>(value), text); }

@@ -423,7 +423,10 @@ BasicPath<TraitsT>& BasicPath<TraitsT>::setExtension(BasicPath const& extension)
     bool const extDotted = !ext.empty() && ext[0] == kDot;
     Index const dot = m_text.str().rfind(kDot);
     Units text(m_text.str());
-    if (dot != Units::npos && dot >= nameStart()) {
+    // The name starts after the root, as for getName: a dot inside a
+    // server root ("//s.x") is not cut, which would leave the root longer
+    // than the text.
+    if (dot != Units::npos && dot >= std::max(nameStart(), m_rootLength)) {
         // 3: the name has a dot: replace from it, or after it.
         text.erase(extDotted ? dot : dot + 1);
     } else if (!extDotted) {

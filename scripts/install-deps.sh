@@ -14,6 +14,7 @@ native_pkgs=(
   openjdk-17-jdk-headless
   tshark ppp
   g++-aarch64-linux-gnu qemu-user
+  clang libclang-rt-14-dev
   nodejs
 )
 arm64_pkgs=(

@@ -15,7 +15,8 @@ bash scripts/install-deps.sh
 
 presets=("$@")
 if [ ${#presets[@]} -eq 0 ]; then
-  presets=(native asan tsan arm64)
+  # fuzz: every fuzz target for a short budget (fuzz/README.md).
+  presets=(native asan tsan arm64 fuzz)
 fi
 
 # One configuration: configure, build, test; stops at its first failing step.

@@ -93,7 +93,9 @@ template <class From>
     if constexpr (std::is_same_v<From, Utf8>) {
         unsigned char const* s = reinterpret_cast<unsigned char const*>(p);
         std::size_t const left = static_cast<std::size_t>(end - p);
-        auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+        // 1 for a continuation byte; a number, so that the tests below combine
+        // with & without a bitwise operation on bool results.
+        auto continuation = [](unsigned char b) -> unsigned { return (b & 0xC0) == 0x80; };
         if (left >= 2 && s[0] >= 0xC2 && s[0] <= 0xDF && continuation(s[1])) {
             p += 2;
             return static_cast<wchar_t>(((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu));

@@ -161,6 +161,12 @@ TEST(StringUtils, ToString)
     EXPECT_STREQ(text, "-300");
     EXPECT_TRUE(ToString(static_cast<signed char>(-5) + 0, text));
     EXPECT_STREQ(text, "-5");
+    // char as FromString reads it, whatever the platform's char signedness.
+    EXPECT_TRUE(ToString(static_cast<char>(0x80), text));
+    EXPECT_STREQ(text, "-128");
+    char back = 0;
+    EXPECT_TRUE(FromString(text, back));
+    EXPECT_EQ(back, static_cast<char>(0x80));
     EXPECT_TRUE(ToString(LONG_MIN, text));
     EXPECT_STREQ(text, std::to_string(LONG_MIN).c_str());
     EXPECT_FALSE(ToString(1, nullptr));

@@ -177,6 +177,9 @@ TEST(PathOperations, TableOfNameAndExtensionChanges)
         {Path("/a/b.c"),   SetName,       Piece("~x"),    "/a/~x",     1},
         {Path("a/b.c"),    SetExtension,  Piece("t t"),   "a/b.t t",   0},
         {Path("a/b.tar"),  SetExtension,  Path("gz.x"),   "a/b.gz.x",  0},
+        // A dot in a server root is not the name's: the root stays whole.
+        {Path("//s.x"),    SetExtension,  Path(),         "//s.x.",    5},
+        {Path("//s.x"),    SetExtension,  Path(".txt"),   "//s.x.txt", 5},
     };
     for (Row const& row : rows) {
         Path path(row.path);

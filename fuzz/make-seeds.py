@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""Makes the seed corpora of the fuzz targets (fuzz/corpus/<target>/) from
+the fixtures of the tests: the hex byte strings and the text literals of the
+test sources, put into each target's input layout (see the comment at the
+top of each fuzz/*Fuzz.cpp). The WCDMA seeds are messages of each segment
+type built from the message layout in Shared/WCDMARRCAccumulator.h.
+
+    python3 fuzz/make-seeds.py      # rewrites fuzz/corpus/
+
+Seeds are named by the hash of their content, so a rerun changes nothing
+unless the fixtures did."""
+import hashlib
+import pathlib
+import re
+import shutil
+import struct
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+TESTS = ROOT / "tests"
+CORPUS = ROOT / "fuzz" / "corpus"
+# Enough seeds to reach each reader's paths; libFuzzer finds the rest.
+MAX_SEEDS = 80
+
+HEX = re.compile(r'Hex\("([0-9A-Fa-f ]*)"\)')
+LITERAL = re.compile(r'(?:u8)?"((?:[^"\\\n]|\\.)*)"')
+
+
+def hex_fixtures(*files):
+    out = []
+    for name in files:
+        for m in HEX.finditer((TESTS / name).read_text()):
+            data = bytes.fromhex(m.group(1))
+            if data and data not in out:
+                out.append(data)
+    return out
+
+
+def unescape(text):
+    """The bytes of a C string literal (UTF-8 for characters beyond ASCII)."""
+    out = bytearray()
+    i = 0
+    simple = {"n": 10, "t": 9, "r": 13, "b": 8, "0": 0, "\\": 92, '"': 34, "'": 39, "a": 7, "f": 12, "v": 11}
+    while i < len(text):
+        c = text[i]
+        if c != "\\":
+            out += c.encode()
+            i += 1
+            continue
+        e = text[i + 1]
+        if e == "x":
+            j = i + 2
+            while j < len(text) and text[j] in "0123456789abcdefABCDEF":
+                j += 1
+            out.append(int(text[i + 2:j], 16) & 0xFF)
+            i = j
+        elif e in "uU":
+            n = 4 if e == "u" else 8
+            out += chr(int(text[i + 2:i + 2 + n], 16)).encode("utf-8", "surrogatepass")
+            i += 2 + n
+        elif e in "01234567" and e != "0" or (e == "0" and i + 2 < len(text) and text[i + 2] in "01234567"):
+            j = i + 1
+            while j < len(text) and j < i + 4 and text[j] in "01234567":
+                j += 1
+            out.append(int(text[i + 1:j], 8) & 0xFF)
+            i = j
+        else:
+            out.append(simple.get(e, ord(e)))
+            i += 2
+    return bytes(out)
+
+
+def literals(*files, keep=lambda b: True):
+    out = []
+    for name in files:
+        for m in LITERAL.finditer((TESTS / name).read_text()):
+            data = unescape(m.group(1))
+            if keep(data) and data not in out:
+                out.append(data)
+    return out
+
+
+def write(target, seeds):
+    directory = CORPUS / target
+    if directory.exists():
+        shutil.rmtree(directory)
+    directory.mkdir(parents=True)
+    unique = []
+    for seed in seeds:
+        if seed not in unique:
+            unique.append(seed)
+    for seed in unique[:MAX_SEEDS]:
+        (directory / hashlib.sha1(seed).hexdigest()[:16]).write_bytes(seed)
+    print(f"{target}: {min(len(unique), MAX_SEEDS)} seeds")
+
+
+def record(control, data):
+    return bytes([control]) + struct.pack("<H", len(data)) + data
+
+
+class Bits:
+    """A most-significant-bit-first bit string (unaligned PER)."""
+
+    def __init__(self):
+        self.bits = []
+
+    def put(self, value, width):
+        self.bits += [(value >> (width - 1 - i)) & 1 for i in range(width)]
+        return self
+
+    def pattern(self, count, seed):
+        self.bits += [(seed * 7919 + i * i) % 3 == 0 for i in range(count)]
+        return self
+
+    def bytes(self):
+        padded = self.bits + [0] * (-len(self.bits) % 8)
+        return bytes(int("".join(str(int(b)) for b in padded[i:i + 8]), 2) for i in range(0, len(padded), 8))
+
+
+def wcdma_message(channel, segment, contents):
+    """Log data of a 0x412F packet: channel, identifier, length, message."""
+    b = Bits()
+    if channel == 4:
+        b.put(0x5A5 & 0x7FF, 11)
+    else:
+        b.put(0, 2)
+    b.put(segment, 4)
+    b.bits += contents.bits
+    message = b.bytes()
+    return bytes([channel, 7]) + struct.pack("<H", len(message)) + message
+
+
+def wcdma_seeds():
+    fixed, complete = 222, 226
+    seeds = []
+    for channel in (4, 5):
+        first = Bits().put(3, 5).put(2, 4).pattern(fixed, 1)
+        middle = Bits().put(3, 5).put(1, 4).pattern(fixed, 2)
+        last = Bits().put(3, 5).put(2, 4).pattern(fixed, 3)
+        short_last = Bits().put(3, 5).put(2, 4).put(39, 8).pattern(40, 4)
+        whole = Bits().put(11, 5).pattern(complete, 5)
+        listed = Bits().put(1, 4).put(12, 5).put(19, 8).pattern(20, 6).put(13, 5).put(9, 8).pattern(10, 7)
+        short_first = Bits().put(14, 5).put(1, 4).put(29, 8).pattern(30, 8)
+        sequence = [(1, first), (2, middle), (10, last)]
+        seeds.append(b"".join(record(0, wcdma_message(channel, t, c)) for t, c in sequence))
+        seeds.append(b"".join(record(0, wcdma_message(channel, t, c)) for t, c in [(1, first), (3, short_last)]))
+        seeds.append(record(0, wcdma_message(channel, 9, whole)))
+        seeds.append(record(0, wcdma_message(channel, 7, listed)))
+        seeds.append(record(0, wcdma_message(channel, 8, Bits().put(0, 4).put(12, 5).put(19, 8).pattern(20, 6)
+                                                    .put(14, 5).put(1, 4).put(29, 8).pattern(30, 8))))
+        seeds.append(b"".join(record(0, wcdma_message(channel, t, c)) for t, c in
+                              [(4, Bits().put(3, 5).put(1, 4).put(9, 8).pattern(10, 1)
+                                .put(14, 5).put(1, 4).put(29, 8).pattern(30, 8)),
+                               (5, Bits().put(14, 5).put(1, 4).put(9, 8).pattern(10, 2).put(0, 4)
+                                .put(12, 5).put(19, 8).pattern(20, 6)),
+                               (6, Bits().put(3, 5).put(1, 4).put(9, 8).pattern(10, 1).put(0, 4)
+                                .put(12, 5).put(19, 8).pattern(20, 6).put(14, 5).put(1, 4).put(29, 8)
+                                .pattern(30, 8))]))
+        seeds.append(record(0, wcdma_message(channel, 2, short_first)) + record(0x10, wcdma_message(channel, 1, first)))
+    # Whole packets as the tests give them.
+    for data in hex_fixtures("Shared/WCDMARRCAccumulatorTest.cpp"):
+        seeds.append(record(1, data))
+    return seeds
+
+
+def main():
+    diag = hex_fixtures("Shared/DiagBufferTest.cpp", "Shared/DiagLogTest.cpp", "Shared/DiagSubsystemTest.cpp",
+                        "Shared/DiagLogMaskTest.cpp", "jni/ISFItemKindsTest.cpp")
+    # Requests (0x4B, 0x5D, 0x73 towards the target) and responses.
+    write("diag_views", [b"\x00" + d for d in diag] + [b"\x80" + d for d in diag if d[0] in (0x4B, 0x5D, 0x73, 0x80)])
+
+    hdlc = hex_fixtures("Shared/HDLCTest.cpp", "Shared/CRCTest.cpp", "jni/JvmTest.cpp", "jni/EntryTest.cpp")
+    write("hdlc", [b"\x00" + d for d in hdlc] + [b"\x03" + d for d in hdlc[:10]])
+
+    items = hex_fixtures("jni/ISFItemKindsTest.cpp", "jni/ISFStoreTest.cpp", "jni/EntryTest.cpp",
+                         "jni/ToolVersionTest.cpp")
+    store = [record(0x02, d) for d in items] + [record(0x06, d) for d in items if d[0] in (0x4B, 0x60, 0x73, 0x80)]
+    store.append(b"".join(record(0x03, d) for d in items[:40]))
+    store.append(record(0x0A, items[0]) + record(0x00, b"\x03\x00\x00\x00" + items[-1]))
+    write("isf_store", store)
+
+    write("wcdma_accumulator", wcdma_seeds())
+
+    bitdata = hex_fixtures("Shared/BitFieldsTest.cpp")
+    bit_seeds = []
+    for i, d in enumerate(bitdata):
+        steps = bytes([(3 + 5 * i) % 70, i & 0x87, 0, 8, 0x03, 0, 64, 0x87, 0, 1, 0x04, 5])
+        bit_seeds.append(bytes([len(steps) // 3]) + steps + d)
+    write("bit_parser", bit_seeds)
+
+    texts = literals("Shared/StringUtilsTest.cpp", keep=lambda b: 0 < len(b) < 200)
+    write("string_utils", [bytes([i % 37, 64, 1, 0x20]) + t for i, t in enumerate(texts)]
+          + [bytes([0, 64, 0]) + t for t in texts if b"%" in t])
+
+    formats = literals("Xtl/FormatTest.cpp", "Xtl/FormatEngineTest.cpp", "Xtl/FormatFloatTest.cpp",
+                       "Xtl/FormatGlibcTest.cpp", keep=lambda b: b"%" in b)
+    write("format", [bytes([5, 0xFD, 3, 0, i & 0xFF]) + f for i, f in enumerate(formats)])
+
+    paths = literals("System/PathNormaliseTest.cpp", "System/PathOperationsTest.cpp",
+                     keep=lambda b: len(b) < 100)
+    write("path", [bytes([len(a)]) + a + b for a, b in zip(paths, paths[1:] + paths[:1])])
+
+    bit_texts = literals("Bit/BufferTextTest.cpp", "Bit/BufferTest.cpp", keep=lambda b: 0 < len(b) < 120)
+    write("bit_buffer", [bytes([i % 3, 3, 0, 8, 0, 0, 3, 17, 5, 3, 9, 64, 2, 6]) + t for i, t in enumerate(bit_texts)])
+
+    numbers = literals("Xtl/NumberParserTest.cpp", keep=lambda b: len(b) < 80)
+    write("number_parser", [bytes([i & 1]) + t for i, t in enumerate(numbers)])
+
+    text = literals("Lang/Platform/EncodingTest.cpp", "Lang/Platform/BasicStringTest.cpp",
+                    keep=lambda b: len(b) < 200)
+    uni = [b"\x00\x01" + t for t in text]
+    for t in text[:20]:
+        try:
+            s = t.decode("utf-8")
+        except UnicodeDecodeError:
+            continue
+        uni.append(b"\x01\x03" + s.encode("utf-16-le", "surrogatepass"))
+        uni.append(b"\x02\x05" + s.encode("utf-32-le", "surrogatepass"))
+    uni.append(b"\x01\x00" + b"\x00\xD8\x00\xDC\x3D\xD8")
+    write("unicode", uni)
+
+
+if __name__ == "__main__":
+    main()
