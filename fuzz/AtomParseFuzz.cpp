@@ -2,8 +2,8 @@
 // Lang::Atom::unpack of every kind from the same bytes as a bit buffer.
 // A parse gives one of the kinds of its width, a number inside the range
 // of its kind and outside that of the narrower kinds, or the text itself;
-// a unit that does not decode throws std::invalid_argument and leaves the
-// Atom as it was. An ASCII text without NUL parses alike in the 16- and
+// a unit that does not decode throws std::invalid_argument (a sequence cut
+// by the end std::range_error) and leaves the Atom as it was. An ASCII text without NUL parses alike in the 16- and
 // 32-bit widths. An unpack reads no more bits than the buffer holds.
 //
 // Input: one byte (the unpack's position, and its bits count as the next
@@ -65,6 +65,9 @@ Lang::Atom Parse(S const& text, Lang::TypeCode character, Lang::TypeCode kind)
     try {
         atom.parse(text);
     } catch (std::invalid_argument const&) { // a unit that does not decode
+        FUZZ_CHECK(atom.getTypeCode() == Lang::Int64 && atom.get<long long>() == kSentinel);
+        return atom;
+    } catch (std::range_error const&) { // a sequence cut by the text's end
         FUZZ_CHECK(atom.getTypeCode() == Lang::Int64 && atom.get<long long>() == kSentinel);
         return atom;
     }
