@@ -191,6 +191,12 @@ public:
     Xtl::BasicOstream<unsigned short>& printDebug(Xtl::BasicOstream<unsigned short>& stream) const;
     Xtl::BasicOstream<wchar_t>& printDebug(Xtl::BasicOstream<wchar_t>& stream) const;
 
+    // The value written by the field format's record to its stream, under
+    // the record's settings; returns the record.
+    Text::BasicFieldFormat<Platform::Utf8>& format(Text::BasicFieldFormat<Platform::Utf8>& record) const;
+    Text::BasicFieldFormat<Platform::Utf16>& format(Text::BasicFieldFormat<Platform::Utf16>& record) const;
+    Text::BasicFieldFormat<Platform::Utf32>& format(Text::BasicFieldFormat<Platform::Utf32>& record) const;
+
     // The value as a bit field of the buffer (Variant/AtomPack.cpp): the
     // bits written, 0 for Empty or a refusal of the buffer; a BitBuffer
     // throws Lang::Exception.

@@ -1,8 +1,10 @@
-// Printing of Atoms to text streams of 8, 16 and 32-bit units, through one
-// constant table of printers per width, indexed by the dispatch index. A
-// printer writes, when asked, the label of its kind, then the value read
-// through the Atom's reading member of its kind (so a printer accepts any
-// Atom and converts it to its own kind).
+// Printing of Atoms to text streams of 8, 16 and 32-bit units, and their
+// writing through a field format, through one constant table of printers
+// and one of formatters per width, indexed by the dispatch index. A printer
+// writes, when asked, the label of its kind, then the value read through
+// the Atom's reading member of its kind (so a printer accepts any Atom and
+// converts it to its own kind); a formatter hands that value to the
+// record, which writes it to its stream with its field settings.
 //
 // The one-letter labels are the Itanium ABI type codes of the value types
 // (what typeid(T).name() gives there), written as literal texts:
@@ -17,6 +19,7 @@
 
 #include "Bit/Buffer.h"
 #include "Variant/Atom.h"
+#include "Xtl/FieldFormat.h"
 #include "Xtl/Ostream.h"
 
 namespace Lang {
@@ -180,6 +183,107 @@ constexpr Printer<C> kPrinters[kDispatchIndexCount] = {
     printText<C, String32>,              // String32
 };
 
+template <class E>
+using Format = Text::BasicFieldFormat<E>;
+template <class E>
+using Formatter = void (*)(Format<E> const&, Atom const&);
+
+// Empty: the text "(empty)" in the record's width, under its settings.
+template <class E>
+void formatEmpty(Format<E> const& record, Atom const&)
+{
+    typedef typename E::Storage Unit;
+    Unit text[sizeof kEmptyText];
+    for (std::size_t i = 0; i < sizeof kEmptyText; ++i)
+        text[i] = static_cast<Unit>(kEmptyText[i]);
+    record.print(*record.stream, text);
+}
+
+// A text kind's operand: the text of the record's width.
+struct AnyText;
+
+// Bool, the integer, character and floating kinds: the value of the kind's
+// reading member (Char16 and Uint16 alike as an unsigned short, so a
+// number); the texts: the text of the record's own width.
+template <class E, class T>
+void formatValue(Format<E> const& record, Atom const& atom)
+{
+    typename Format<E>::Stream& stream = *record.stream;
+    if constexpr (std::is_same_v<T, bool>)
+        record.print(stream, atom.asBool());
+    else if constexpr (std::is_same_v<T, signed char>)
+        record.print(stream, atom.asInt8());
+    else if constexpr (std::is_same_v<T, short>)
+        record.print(stream, atom.asInt16());
+    else if constexpr (std::is_same_v<T, int>)
+        record.print(stream, atom.asInt32());
+    else if constexpr (std::is_same_v<T, long long>)
+        record.print(stream, atom.asInt64());
+    else if constexpr (std::is_same_v<T, unsigned char>)
+        record.print(stream, atom.asUint8());
+    else if constexpr (std::is_same_v<T, unsigned short>)
+        record.print(stream, atom.asUint16());
+    else if constexpr (std::is_same_v<T, unsigned int>)
+        record.print(stream, atom.asUint32());
+    else if constexpr (std::is_same_v<T, unsigned long long>)
+        record.print(stream, atom.asUint64());
+    else if constexpr (std::is_same_v<T, char>)
+        record.print(stream, atom.asChar8());
+    else if constexpr (std::is_same_v<T, wchar_t>)
+        record.print(stream, atom.asChar32());
+    else if constexpr (std::is_same_v<T, float>)
+        record.print(stream, static_cast<double>(atom.asFloat32()));
+    else if constexpr (std::is_same_v<T, double>)
+        record.print(stream, atom.asFloat64());
+    else if constexpr (std::is_same_v<typename E::Storage, char>)
+        record.print(stream, atom.asString8().c_str());
+    else if constexpr (std::is_same_v<typename E::Storage, unsigned short>)
+        record.print(stream, atom.asString16().c_str());
+    else
+        record.print(stream, atom.asString32().c_str());
+}
+
+// BitBuffer: the record's settings put into its stream, the plain printer's
+// text inserted under them, then the stream's own settings back (precision,
+// width, fill, flags), as manip kept them. An exception while writing
+// passes on without that step.
+template <class E>
+void formatBitBuffer(Format<E> const& record, Atom const& atom)
+{
+    typedef typename E::Storage Unit;
+    typename Format<E>::Stream& stream = *record.stream;
+    record.manip(stream);
+    printBitBuffer<Unit>(stream, atom, false);
+    stream.precision(record.savedPrecision);
+    stream.width(record.savedWidth);
+    stream.fill(static_cast<Unit>(record.savedFill));
+    stream.flags(record.savedFlags);
+}
+
+// By dispatch index.
+template <class E>
+constexpr Formatter<E> kFormatters[kDispatchIndexCount] = {
+    formatEmpty<E>,                         // Empty
+    formatValue<E, bool>,                   // Bool
+    formatValue<E, signed char>,            // Int8
+    formatValue<E, short>,                  // Int16
+    formatValue<E, int>,                    // Int32
+    formatValue<E, long long>,              // Int64
+    formatValue<E, unsigned char>,          // Uint8
+    formatValue<E, unsigned short>,         // Uint16
+    formatValue<E, unsigned int>,           // Uint32
+    formatValue<E, unsigned long long>,     // Uint64
+    formatValue<E, char>,                   // Char8
+    formatValue<E, unsigned short>,         // Char16
+    formatValue<E, float>,                  // Float32
+    formatValue<E, double>,                 // Float64
+    formatValue<E, AnyText>,                // String8
+    formatValue<E, AnyText>,                // String16
+    formatBitBuffer<E>,                     // BitBuffer
+    formatValue<E, wchar_t>,                // Char32
+    formatValue<E, AnyText>,                // String32
+};
+
 } // namespace
 
 Xtl::BasicOstream<char>& Atom::print(Xtl::BasicOstream<char>& stream) const
@@ -210,6 +314,24 @@ Xtl::BasicOstream<unsigned short>& Atom::printDebug(Xtl::BasicOstream<unsigned s
 Xtl::BasicOstream<wchar_t>& Atom::printDebug(Xtl::BasicOstream<wchar_t>& stream) const
 {
     return kPrinters<wchar_t>[getDispatchIndex()](stream, *this, true);
+}
+
+Text::BasicFieldFormat<Platform::Utf8>& Atom::format(Text::BasicFieldFormat<Platform::Utf8>& record) const
+{
+    kFormatters<Platform::Utf8>[getDispatchIndex()](record, *this);
+    return record;
+}
+
+Text::BasicFieldFormat<Platform::Utf16>& Atom::format(Text::BasicFieldFormat<Platform::Utf16>& record) const
+{
+    kFormatters<Platform::Utf16>[getDispatchIndex()](record, *this);
+    return record;
+}
+
+Text::BasicFieldFormat<Platform::Utf32>& Atom::format(Text::BasicFieldFormat<Platform::Utf32>& record) const
+{
+    kFormatters<Platform::Utf32>[getDispatchIndex()](record, *this);
+    return record;
 }
 
 } // namespace Lang
