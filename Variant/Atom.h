@@ -29,6 +29,16 @@ namespace Bit {
 class Buffer;
 }
 
+namespace Xtl {
+template <class C>
+class BasicOstream;
+}
+
+namespace Text {
+template <class E>
+struct BasicFieldFormat;
+}
+
 namespace Lang {
 
 // Minus infinity (the base-10 logarithm of 0), constant-initialised.
@@ -165,6 +175,39 @@ public:
     // target outside the kinds.
     Atom cast(TypeCode target) const;
 
+    // The Atom a text most plausibly denotes: Empty, Bool, one character,
+    // the narrowest signed integer kind, Float64, else the text itself
+    // (Variant/AtomParse.cpp).
+    Atom& parse(String const& text);
+    Atom& parse(StringUtf16 const& text);
+    Atom& parse(StringUtf32 const& text);
+
+    // The value written to a stream of each width, plainly or after the
+    // label of its kind (Variant/AtomPrint.cpp).
+    Xtl::BasicOstream<char>& print(Xtl::BasicOstream<char>& stream) const;
+    Xtl::BasicOstream<unsigned short>& print(Xtl::BasicOstream<unsigned short>& stream) const;
+    Xtl::BasicOstream<wchar_t>& print(Xtl::BasicOstream<wchar_t>& stream) const;
+    Xtl::BasicOstream<char>& printDebug(Xtl::BasicOstream<char>& stream) const;
+    Xtl::BasicOstream<unsigned short>& printDebug(Xtl::BasicOstream<unsigned short>& stream) const;
+    Xtl::BasicOstream<wchar_t>& printDebug(Xtl::BasicOstream<wchar_t>& stream) const;
+
+    // The value written by the field format's record to its stream, under
+    // the record's settings; returns the record.
+    Text::BasicFieldFormat<Platform::Utf8>& format(Text::BasicFieldFormat<Platform::Utf8>& record) const;
+    Text::BasicFieldFormat<Platform::Utf16>& format(Text::BasicFieldFormat<Platform::Utf16>& record) const;
+    Text::BasicFieldFormat<Platform::Utf32>& format(Text::BasicFieldFormat<Platform::Utf32>& record) const;
+
+    // The value as a bit field of the buffer (Variant/AtomPack.cpp): the
+    // bits written, 0 for Empty or a refusal of the buffer; a BitBuffer
+    // throws Lang::Exception.
+    unsigned int pack(Bit::Buffer& buffer, unsigned int position, unsigned int bits, unsigned int flags,
+                      unsigned int width) const;
+    // Replaces the value by a field of the given kind read from the buffer;
+    // returns the reader's count. A type above 17 returns 0 and changes
+    // nothing.
+    unsigned int unpack(TypeCode type, Bit::Buffer const& buffer, unsigned int position, unsigned int bits,
+                        unsigned int flags);
+
     bool operator!() const;
     Atom operator~() const;
     Atom operator-() const;
@@ -203,6 +246,11 @@ public:
     }
 
 private:
+    friend struct AtomSlot;
+
+    template <class E>
+    Atom& parseText(Platform::BasicString<E> const& text);
+
     // Frees what the Atom owns and makes it Empty.
     void release() noexcept;
     void clear() noexcept
@@ -225,6 +273,17 @@ private:
 
     TypeCode mCode;
     alignas(8) unsigned char mSlot[8];
+};
+
+// The unpackers' access to the slot: a value or an owned text block stored
+// without a code, which the caller of the unpacker sets.
+struct AtomSlot
+{
+    template <class V>
+    static void store(Atom& atom, V value) noexcept
+    {
+        atom.store(atom.mCode, value);
+    }
 };
 
 // atom_cast<T>(value): value put into a temporary Atom and read back as T

@@ -241,6 +241,9 @@ def main():
     numbers = literals("Xtl/NumberParserTest.cpp", keep=lambda b: len(b) < 80)
     write("number_parser", [bytes([i & 1]) + t for i, t in enumerate(numbers)])
 
+    parsed = literals("Variant/AtomParseTest.cpp", keep=lambda b: len(b) < 80)
+    write("atom_parse", [bytes([i % 24, 0xFF if i % 2 else i % 8]) + t for i, t in enumerate(parsed)])
+
     text = literals("Lang/Platform/EncodingTest.cpp", "Lang/Platform/BasicStringTest.cpp",
                     keep=lambda b: len(b) < 200)
     uni = [b"\x00\x01" + t for t in text]
