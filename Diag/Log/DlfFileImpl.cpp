@@ -5,6 +5,7 @@
 
 #include "Diag/Log/DlfPacketImpl.h"
 #include "Diag/Log/EventRecord.h"
+#include "Diag/Log/StringCommand.h"
 #include "Lang/BufferCast.h"
 #include "Lang/OutOfRangeException.h"
 #include "Lang/Throw.h"
@@ -21,7 +22,6 @@ constexpr int kClosedLine = 45;
 constexpr int kReadOnlyLine = 50;
 constexpr int kZeroLengthLine = 156;
 constexpr int kPacketRangeLine = 198;
-constexpr int kLoopbackLine = 58;
 constexpr int kCommandNotBuiltLine = 66;
 
 constexpr unsigned long long kScratchSize = 1024;
@@ -48,15 +48,6 @@ constexpr unsigned long long kShortDataLimit = 2;
 [[noreturn]] void throwReadOnly()
 {
     LANG_THROW_IN(kSource, kReadOnlyLine, "appendPacket", Lang::Exception("File is open for reading only"));
-}
-
-// A loopback command record (0x1FF0) presents its own embedded time as its
-// time stamp; the loopback record is not part of the library yet, so a
-// response record cannot be presented.
-void reTimeStampLogItem(Record*)
-{
-    LANG_THROW_IN(kSource, kLoopbackLine, "reTimeStampLogItem",
-                  Lang::Exception("Loopback records cannot be re-stamped yet"));
 }
 
 // Annotation and GPS commands and the other DIAG commands are turned into
@@ -223,8 +214,8 @@ Rc::Pointer<PacketImpl> DlfFileImpl::getPacket(unsigned long long index)
     data[0] = 0;
     std::memcpy(data + 1, data + PACKET_RECORD_OFFSET + Record::LENGTH_OFFSET, sizeof(Record::length));
     Record* const record = reinterpret_cast<Record*>(data + PACKET_RECORD_OFFSET);
-    if (record->getLogId() == LogId::ResponseLogId)
-        reTimeStampLogItem(record);
+    // A loopback command presents its own time as its time stamp.
+    DiagSvcLoopbackSubsystemCommandRecord::reTimeStampLogItem(record);
     Rc::Pointer<DlfPacketImpl> packet;
     packet.create(index, buffer);
     return packet;
@@ -286,7 +277,16 @@ void DlfFileImpl::appendItem(CommandDirection const&, Rc::Pointer<Command> const
         appendPacket(record, pcTime, subscriptionId, processorId);
         return;
     }
-    // Annotations (0xFD), GPS fixes (0xFE) and every other command.
+    if (code->commandCode == CommandId::AnnotationText) {
+        unsigned char const* const end = command->getData() + command->getSize();
+        StringCommand const* const text =
+            Lang::buffer_cast<StringCommand const*>(command->getData() + sizeof(CommandRecord), end);
+        std::vector<unsigned char> bytes;
+        text->toLogPacket(bytes, end);
+        appendPacket(reinterpret_cast<Record const*>(bytes.data()), pcTime, subscriptionId, processorId);
+        return;
+    }
+    // GPS fixes (0xFE) and every other command.
     throwCommandNotBuilt();
 }
 

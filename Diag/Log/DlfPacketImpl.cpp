@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Diag/Log/DlfFileImpl.h"
+#include "Diag/Log/StringCommand.h"
 #include "Lang/BufferCast.h"
 #include "Lang/Throw.h"
 
@@ -44,11 +45,15 @@ unsigned char const* recordEnd(Record const* record, unsigned char const* endDat
 }
 
 // Builds the command payload of a GPS (0x1FEE) or annotation (0x1FFC)
-// record. The GPS and annotation commands are not part of the library yet.
-void buildCommandPayload(Record const*, std::vector<unsigned char>&)
+// record. The GPS command is not part of the library yet.
+void buildCommandPayload(Record const* record, std::vector<unsigned char>& out)
 {
+    if (record->getLogId() == LogId::AnnotationLogId) {
+        StringCommand::fromLogPacket(record, out);
+        return;
+    }
     LANG_THROW_IN(kSource, kPayloadNotBuiltLine, "buildCommandPayload",
-                  Lang::Exception("GPS and annotation payloads cannot be built yet"));
+                  Lang::Exception("GPS payloads cannot be built yet"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Diag/Log/DlfFileImpl.h"
 #include "Diag/Log/DlfPacketImpl.h"
 #include "Diag/Log/File.h"
+#include "Lang/InsufficientBufferException.h"
 #include "Lang/OutOfRangeException.h"
 #include "Support/LangThrown.h"
 #include "Support/TempDir.h"
@@ -404,16 +405,65 @@ TEST(DlfFileTest, ScanReportsProgress)
     EXPECT_EQ(progress.calls, "text Reading...%p%; range 0 29; start; 14; 26; finish");
 }
 
-TEST(DlfFileTest, RecordsOfLaterCommandsAreRefused)
+TEST(DlfFileTest, LoopbackRecordsReadWithTheirOwnTime)
 {
-    // Loopback re-stamping of responses and the GPS and annotation payloads
-    // come with their command records; until then they throw.
     TempDir dir;
-    WriteImage(dir.File("later.dlf"), Join({RecordOf(0x1FF0, 0, {0x7C}), RecordOf(0x1FFC, 0, {0x41, 0})}));
+    Image const time = {1, 2, 3, 4, 5, 6, 7, 8};
+    Image loopback = {0x4B, 18, 40, 0};
+    loopback.insert(loopback.end(), time.begin(), time.end());
+    Image other = loopback;
+    other[2] = 43;
+    WriteImage(dir.File("loop.dlf"), Join({RecordOf(0x1FF0, 9, loopback), RecordOf(0x1FF0, 9, other)}));
+    Rc::Pointer<FileImpl> file = Open(dir.File("loop.dlf"), FileAccessMode::Read);
+    EXPECT_EQ(RecordBytes(file, 0), RecordOf(0x1FF0, 0x0807060504030201ull, loopback));
+    EXPECT_EQ(RecordBytes(file, 1), RecordOf(0x1FF0, 9, other));
+}
+
+TEST(DlfFileTest, AnnotationsConvertBothWays)
+{
+    TempDir dir;
+    std::string const path = dir.File("note.dlf");
+    Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::ReadWrite);
+    // A UTF-16 annotation command: code 0xFD, header 0, "hé".
+    Image const command = {0xFD, 0, 0, 0, 0, 'h', 0, 0xE9, 0};
+    Rc::Pointer<Diag::Command::Buffer> buffer;
+    buffer.create();
+    buffer->assign(command.data(), command.size());
+    Rc::Pointer<Diag::Command> item;
+    item.create(buffer);
+    file->appendItem(Diag::CommandDirection::Response, item, System::Time::DateTime(), 255, 255);
+    // Too short for the string command's header.
+    Image const shortCommand = {0xFD, 0, 0};
+    Rc::Pointer<Diag::Command::Buffer> shortBuffer;
+    shortBuffer.create();
+    shortBuffer->assign(shortCommand.data(), shortCommand.size());
+    Rc::Pointer<Diag::Command> shortItem;
+    shortItem.create(shortBuffer);
+    EXPECT_TRUE(CatchLang([&] {
+                    file->appendItem(Diag::CommandDirection::Response, shortItem, System::Time::DateTime(), 255, 255);
+                }).Is<Lang::InsufficientBufferException>());
+    file->close();
+    // The record has the text in UTF-8; the NUL after it is not part of it.
+    Image const record = RecordOf(0x1FFC, 0, {'h', 0xC3, 0xA9});
+    EXPECT_EQ(ReadImage(path), record);
+
+    // Read back, the item is the string command again, with a zero unit.
+    WriteImage(path, record);
+    file = Open(path, FileAccessMode::Read);
+    Rc::Pointer<Diag::Log::ItemImpl> read = file->getItem(0);
+    EXPECT_EQ(static_cast<unsigned>(static_cast<Diag::CommandId::Enum>(read->getCommandId())), 0xFDu);
+    Image const payload(read->getPayload(), read->getEndPayload());
+    EXPECT_EQ(payload, Image({0, 0, 0, 0, 'h', 0, 0xE9, 0, 0, 0}));
+}
+
+TEST(DlfFileTest, GpsRecordsAreRefused)
+{
+    // The GPS payload comes with its command record; until then it throws.
+    TempDir dir;
+    WriteImage(dir.File("later.dlf"), RecordOf(0x1FEE, 0, Image(43, '0')));
     Rc::Pointer<FileImpl> file = Open(dir.File("later.dlf"), FileAccessMode::Read);
-    EXPECT_EQ(CatchLang([&] { file->getPacket(0); }).what, "Loopback records cannot be re-stamped yet");
-    Rc::Pointer<Diag::Log::ItemImpl> item = file->getItem(1);
-    EXPECT_EQ(CatchLang([&] { item->getPayload(); }).what, "GPS and annotation payloads cannot be built yet");
+    Rc::Pointer<Diag::Log::ItemImpl> item = file->getItem(0);
+    EXPECT_EQ(CatchLang([&] { item->getPayload(); }).what, "GPS payloads cannot be built yet");
 }
 
 } // namespace
