@@ -162,6 +162,28 @@ def wcdma_seeds():
     return seeds
 
 
+def vlf_record(code, payload, length=None, sub=1, proc=2, ticks=133000000000000000):
+    """One stored VLF record: the 24-byte header (subscription id, reserved,
+    processor id, PC ticks, then the log record's length, code and time
+    stamp) and the payload; length defaults to the record's own."""
+    if length is None:
+        length = 12 + len(payload)
+    return struct.pack("<BBHqHHQ", sub, 0, proc, ticks, length, code, 0x1122334455667788) + payload
+
+
+def vlf_seeds():
+    codes = [0x1FEA, 0x1FEB, 0x1FEC, 0x1FEE, 0x1FF0, 0x1FFA, 0x1FFB, 0x1FFC, 0x1018, 0x412F]
+    good = b"".join(vlf_record(c, bytes([0x4B, 0x12, c & 0xFF])) for c in codes)
+    return [
+        good,
+        vlf_record(0x1FEA, b""),                                  # L = 12
+        good + b"\x5a" * 23,                                       # a header cut short
+        good + vlf_record(0x412F, b"", length=0xFFFF) + good,     # payload past the end
+        good + vlf_record(0x412F, b"", length=11) + good,         # L below 12
+        vlf_record(0x412F, b"\x77") + vlf_record(0x412F, b"\xee" * 65600, length=5),  # more than one span
+    ]
+
+
 def main():
     diag = hex_fixtures("Shared/DiagBufferTest.cpp", "Shared/DiagLogTest.cpp", "Shared/DiagSubsystemTest.cpp",
                         "Shared/DiagLogMaskTest.cpp", "jni/ISFItemKindsTest.cpp")
@@ -217,6 +239,8 @@ def main():
         uni.append(b"\x02\x05" + s.encode("utf-32-le", "surrogatepass"))
     uni.append(b"\x01\x00" + b"\x00\xD8\x00\xDC\x3D\xD8")
     write("unicode", uni)
+
+    write("vlf", vlf_seeds())
 
 
 if __name__ == "__main__":
