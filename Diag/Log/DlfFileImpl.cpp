@@ -5,6 +5,7 @@
 
 #include "Diag/Log/DlfPacketImpl.h"
 #include "Diag/Log/EventRecord.h"
+#include "Diag/Log/GpsRecord.h"
 #include "Diag/Log/RecordFile.h"
 #include "Diag/Log/StringCommand.h"
 #include "Lang/BufferCast.h"
@@ -18,11 +19,11 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/DlfFileImpl";
-constexpr int kClosedLine = 45;
-constexpr int kReadOnlyLine = 50;
-constexpr int kZeroLengthLine = 137;
-constexpr int kPacketRangeLine = 179;
-constexpr int kCommandNotBuiltLine = 57;
+constexpr int kClosedLine = 46;
+constexpr int kReadOnlyLine = 51;
+constexpr int kZeroLengthLine = 138;
+constexpr int kPacketRangeLine = 180;
+constexpr int kCommandNotBuiltLine = 58;
 
 constexpr unsigned long long kScratchSize = 1024;
 constexpr char kProgressText[] = "Reading...%p%";
@@ -50,8 +51,8 @@ constexpr unsigned long long kShortDataLimit = 2;
     LANG_THROW_IN(kSource, kReadOnlyLine, "appendPacket", Lang::Exception("File is open for reading only"));
 }
 
-// Annotation and GPS commands and the other DIAG commands are turned into
-// records by code that is not part of the library yet.
+// The DIAG commands other than the pseudo commands are turned into records
+// by code that is not part of the library yet.
 [[noreturn]] void throwCommandNotBuilt()
 {
     LANG_THROW_IN(kSource, kCommandNotBuiltLine, "appendItem",
@@ -276,7 +277,15 @@ void DlfFileImpl::appendItem(CommandDirection const&, Rc::Pointer<Command> const
         appendPacket(reinterpret_cast<Record const*>(bytes.data()), pcTime, subscriptionId, processorId);
         return;
     }
-    // GPS fixes (0xFE) and every other command.
+    if (code->commandCode == CommandId::GpsFix) {
+        GpsCommand const* const fix = Lang::buffer_cast<GpsCommand const*>(
+            command->getData() + sizeof(CommandRecord), command->getData() + command->getSize());
+        std::vector<unsigned char> bytes;
+        fix->toLogPacket(bytes);
+        appendPacket(reinterpret_cast<Record const*>(bytes.data()), pcTime, subscriptionId, processorId);
+        return;
+    }
+    // Every other command.
     throwCommandNotBuilt();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -31,6 +32,17 @@ Image RecordBytes(Rc::Pointer<FileImpl> const& file, unsigned long long n)
     Diag::Log::Record const* record = packet->getRecord();
     unsigned char const* bytes = reinterpret_cast<unsigned char const*>(record);
     return Image(bytes, bytes + record->getLength());
+}
+
+// Appends the command of these bytes, code first, as a response item.
+void AppendCommand(Rc::Pointer<FileImpl> const& file, Image const& bytes)
+{
+    Rc::Pointer<Diag::Command::Buffer> buffer;
+    buffer.create();
+    buffer->assign(bytes.data(), bytes.size());
+    Rc::Pointer<Diag::Command> command;
+    command.create(buffer);
+    file->appendItem(Diag::CommandDirection::Response, command, System::Time::DateTime(), 255, 255);
 }
 
 // The log codes of every packet, in hexadecimal, space-separated.
@@ -425,23 +437,9 @@ TEST(DlfFileTest, AnnotationsConvertBothWays)
     std::string const path = dir.File("note.dlf");
     Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::ReadWrite);
     // A UTF-16 annotation command: code 0xFD, header 0, "hé".
-    Image const command = {0xFD, 0, 0, 0, 0, 'h', 0, 0xE9, 0};
-    Rc::Pointer<Diag::Command::Buffer> buffer;
-    buffer.create();
-    buffer->assign(command.data(), command.size());
-    Rc::Pointer<Diag::Command> item;
-    item.create(buffer);
-    file->appendItem(Diag::CommandDirection::Response, item, System::Time::DateTime(), 255, 255);
+    AppendCommand(file, {0xFD, 0, 0, 0, 0, 'h', 0, 0xE9, 0});
     // Too short for the string command's header.
-    Image const shortCommand = {0xFD, 0, 0};
-    Rc::Pointer<Diag::Command::Buffer> shortBuffer;
-    shortBuffer.create();
-    shortBuffer->assign(shortCommand.data(), shortCommand.size());
-    Rc::Pointer<Diag::Command> shortItem;
-    shortItem.create(shortBuffer);
-    EXPECT_TRUE(CatchLang([&] {
-                    file->appendItem(Diag::CommandDirection::Response, shortItem, System::Time::DateTime(), 255, 255);
-                }).Is<Lang::InsufficientBufferException>());
+    EXPECT_TRUE(CatchLang([&] { AppendCommand(file, {0xFD, 0, 0}); }).Is<Lang::InsufficientBufferException>());
     file->close();
     // The record has the text in UTF-8; the NUL after it is not part of it.
     Image const record = RecordOf(0x1FFC, 0, {'h', 0xC3, 0xA9});
@@ -456,14 +454,38 @@ TEST(DlfFileTest, AnnotationsConvertBothWays)
     EXPECT_EQ(payload, Image({0, 0, 0, 0, 'h', 0, 0xE9, 0, 0, 0}));
 }
 
-TEST(DlfFileTest, GpsRecordsAreRefused)
+TEST(DlfFileTest, GpsFixesConvertBothWays)
 {
-    // The GPS payload comes with its command record; until then it throws.
     TempDir dir;
-    WriteImage(dir.File("later.dlf"), RecordOf(0x1FEE, 0, Image(43, '0')));
-    Rc::Pointer<FileImpl> file = Open(dir.File("later.dlf"), FileAccessMode::Read);
-    Rc::Pointer<Diag::Log::ItemImpl> item = file->getItem(0);
-    EXPECT_EQ(CatchLang([&] { item->getPayload(); }).what, "GPS payloads cannot be built yet");
+    std::string const path = dir.File("gps.dlf");
+    Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::ReadWrite);
+    // Code 0xFE and the fix latitude 37.42199, longitude -122.08405, altitude
+    // 12.5, heading 45.6, speed 10.0, time 123456.789.
+    Image command = {0xFE};
+    for (double v : {37.42199, -122.08405, 12.5, 45.6, 10.0, 123456.789})
+        PutLE(command, std::bit_cast<std::uint64_t>(v), 8);
+    PutLE(command, 7, 4);
+    PutLE(command, 300, 4);
+    AppendCommand(file, command);
+    // One byte short of the fix.
+    EXPECT_TRUE(CatchLang([&] { AppendCommand(file, Image(command.begin(), command.end() - 1)); })
+                    .Is<Lang::InsufficientBufferException>());
+    file->close();
+    std::string const texts = " 45296.789-12208405+3742199+12.5000046012";
+    Image payload(texts.begin(), texts.end());
+    payload.push_back(44);
+    payload.push_back(7);
+    EXPECT_EQ(ReadImage(path), RecordOf(0x1FEE, 0, payload));
+
+    file = Open(path, FileAccessMode::Read);
+    Rc::Pointer<Diag::Log::ItemImpl> read = file->getItem(0);
+    EXPECT_EQ(static_cast<unsigned>(static_cast<Diag::CommandId::Enum>(read->getCommandId())), 0xFEu);
+    ASSERT_EQ(read->getEndPayload() - read->getPayload(), 56);
+    Image const back(read->getPayload(), read->getEndPayload());
+    Image latitude;
+    PutLE(latitude, std::bit_cast<std::uint64_t>(37.42199), 8);
+    EXPECT_EQ(Image(back.begin(), back.begin() + 8), latitude);
+    EXPECT_EQ(Image(back.begin() + 48, back.end()), Image({7, 0, 0, 0, 44, 0, 0, 0}));
 }
 
 } // namespace
