@@ -217,6 +217,20 @@ def main():
                        "Xtl/FormatGlibcTest.cpp", keep=lambda b: b"%" in b)
     write("format", [bytes([5, 0xFD, 3, 0, i & 0xFF]) + f for i, f in enumerate(formats)])
 
+    # The hostile formats and the edge list of printf over Atoms, behind
+    # argument lists of a huge '*', a negative one, texts and numbers.
+    source = (TESTS / "Xtl/AtomFormatTest.cpp").read_text()
+    hostile = source[source.index("HostileFormatsStayInBounds"):source.index("WidthsAndPrecisionsAreClamped")]
+    atom_formats = [unescape(m.group(1)) for m in LITERAL.finditer(hostile)]
+    atom_formats = [f for f in atom_formats if b"%" in f] + literals("Xtl/AtomFormatTest.cpp", keep=lambda b: b"%" in b)
+    int32 = lambda v: bytes([3]) + struct.pack("<iI", v, 0)
+    headers = [
+        bytes([4]) + int32(0x7FFFFFFF) + int32(-1) + bytes([13]) + b"ab%s\0\0\0\0\0" + bytes([12]) + struct.pack("<d", 1.5),
+        bytes([3]) + int32(-2147483648) + int32(4096) + bytes([14]) + b"\xff\xfe\0\0\0\0\0\0",
+        bytes([2]) + int32(0) + int32(0),
+    ]
+    write("atom_format", [headers[i % len(headers)] + f for i, f in enumerate(atom_formats)])
+
     paths = literals("System/PathNormaliseTest.cpp", "System/PathOperationsTest.cpp",
                      keep=lambda b: len(b) < 100)
     write("path", [bytes([len(a)]) + a + b for a, b in zip(paths, paths[1:] + paths[:1])])
