@@ -1,8 +1,12 @@
 #include "Diag/Log/ExtendedMessage.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "Lang/Throw.h"
+#include "Variant/Atom.h"
+#include "Xtl/AtomFormat/AtomFormat.h"
 
 namespace Diag {
 
@@ -83,6 +87,24 @@ Lang::String ExtendedMessageResponseRecord::getFileName(unsigned char const* end
         throwInvalidRange("getFileName");
     unsigned char const* const stop = std::find(name, end, 0);
     return Lang::String(reinterpret_cast<char const*>(name), static_cast<unsigned long long>(stop - name));
+}
+
+Lang::String ExtendedMessageResponseRecord::getOutputString(unsigned char const* end) const
+{
+    Lang::String const format = getFormatString(end);
+    // Text conversions would take a number for a pointer: none is substituted.
+    std::string_view const text(format.data(), format.size());
+    for (std::string_view const textConversion : {"%s", "%S", "%n"})
+        if (text.find(textConversion) != std::string_view::npos)
+            return format;
+    // The arguments lie before the format, which getFormatString found within the message.
+    std::vector<Lang::Atom> arguments(argumentCount);
+    for (unsigned i = 0; i < argumentCount; ++i) {
+        int const value = static_cast<int>(GetLE32(bytes() + FIXED_SIZE + ARGUMENT_SIZE * i));
+        arguments[i].set(value);
+    }
+    Lang::String const output = Xtl::Private::formatv<Lang::Platform::Utf8>(format, arguments);
+    return output.size() == 0 ? format : output;
 }
 
 unsigned long long ExtendedMessageResponseRecord::getHashValue(unsigned char const* end) const

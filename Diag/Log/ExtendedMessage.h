@@ -60,6 +60,11 @@ struct ExtendedMessageResponseRecord
     // The file name, up to its NUL or end; empty when it starts at end. A
     // format without its NUL throws "Invalid pointer range".
     Lang::String getFileName(unsigned char const* end) const;
+    // The message text: the format with the arguments, each as a signed
+    // 32-bit Int32 Atom, through printf over Atoms. A format holding "%s",
+    // "%S" or "%n" is returned unchanged (the arguments are numbers), as is
+    // the format when the text comes out empty.
+    Lang::String getOutputString(unsigned char const* end) const;
     // 177573, then h = (h + c) x 33 for each byte of the file name (none when
     // there is no file name), plus the line number; modulo 2^64.
     unsigned long long getHashValue(unsigned char const* end) const;

@@ -153,6 +153,38 @@ TEST(ExtendedMessageTest, OutOfRange)
     EXPECT_TRUE(CatchLang([&] { View(shortMessage); }).Is<Lang::InsufficientBufferException>());
 }
 
+TEST(ExtendedMessageTest, OutputString)
+{
+    struct Row
+    {
+        char const* name;
+        std::vector<std::uint32_t> arguments;
+        std::string format;
+        std::string output;
+    };
+    std::vector<Row> const rows = {
+        // The second argument is not used by the format.
+        {"signed, surplus argument", {0xFFFFFFFF, 7}, "%d", "-1"},
+        {"several", {5, 0xFFFFFFFE, 255}, "x=%d y=%i z=%02X", "x=5 y=-2 z=FF"},
+        {"unsigned of a negative", {0xFFFFFFFF}, "%u", "4294967295"},
+        {"text conversion", {1}, "name %s", "name %s"},
+        {"wide text conversion", {1}, "%S!", "%S!"},
+        {"count conversion", {1}, "n%n", "n%n"},
+        {"empty format", {}, "", ""},
+        {"missing argument", {}, "v=%d", "v=(empty)"},
+        {"no conversion", {3}, "plain 100%% done", "plain 100% done"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Image const message = MessageOf(0, 0, 0, 0, row.arguments, Texts(row.format, "f.c"));
+        EXPECT_EQ(Str(View(message)->getOutputString(message.data() + message.size())), row.output);
+    }
+    Image oneArgument = MessageOf(0, 0, 0, 0, {}, {});
+    oneArgument[1] = 1;
+    EXPECT_EQ(CatchLang([&] { View(oneArgument)->getOutputString(oneArgument.data() + 19); }).where,
+              "Diag/ExtendedMessage(16) : getFormatString");
+}
+
 TEST(ExtendedMessageTest, HashValue)
 {
     // Expected values: 33 x djb2(name) + line, computed with Python.
