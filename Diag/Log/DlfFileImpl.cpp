@@ -5,7 +5,9 @@
 
 #include "Diag/Log/DlfPacketImpl.h"
 #include "Diag/Log/EventRecord.h"
+#include "Diag/Log/GpsRecord.h"
 #include "Diag/Log/RecordFile.h"
+#include "Diag/Log/StringCommand.h"
 #include "Lang/BufferCast.h"
 #include "Lang/OutOfRangeException.h"
 #include "Lang/Throw.h"
@@ -17,12 +19,11 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/DlfFileImpl";
-constexpr int kClosedLine = 45;
-constexpr int kReadOnlyLine = 50;
-constexpr int kZeroLengthLine = 146;
-constexpr int kPacketRangeLine = 188;
-constexpr int kLoopbackLine = 58;
-constexpr int kCommandNotBuiltLine = 66;
+constexpr int kClosedLine = 46;
+constexpr int kReadOnlyLine = 51;
+constexpr int kZeroLengthLine = 138;
+constexpr int kPacketRangeLine = 180;
+constexpr int kCommandNotBuiltLine = 58;
 
 constexpr unsigned long long kScratchSize = 1024;
 constexpr char kProgressText[] = "Reading...%p%";
@@ -50,17 +51,8 @@ constexpr unsigned long long kShortDataLimit = 2;
     LANG_THROW_IN(kSource, kReadOnlyLine, "appendPacket", Lang::Exception("File is open for reading only"));
 }
 
-// A loopback command record (0x1FF0) presents its own embedded time as its
-// time stamp; the loopback record is not part of the library yet, so a
-// response record cannot be presented.
-void reTimeStampLogItem(Record*)
-{
-    LANG_THROW_IN(kSource, kLoopbackLine, "reTimeStampLogItem",
-                  Lang::Exception("Loopback records cannot be re-stamped yet"));
-}
-
-// Annotation and GPS commands and the other DIAG commands are turned into
-// records by code that is not part of the library yet.
+// The DIAG commands other than the pseudo commands are turned into records
+// by code that is not part of the library yet.
 [[noreturn]] void throwCommandNotBuilt()
 {
     LANG_THROW_IN(kSource, kCommandNotBuiltLine, "appendItem",
@@ -213,8 +205,8 @@ Rc::Pointer<PacketImpl> DlfFileImpl::getPacket(unsigned long long index)
     data[0] = 0;
     std::memcpy(data + 1, data + PACKET_RECORD_OFFSET + Record::LENGTH_OFFSET, sizeof(Record::length));
     Record* const record = reinterpret_cast<Record*>(data + PACKET_RECORD_OFFSET);
-    if (record->getLogId() == LogId::ResponseLogId)
-        reTimeStampLogItem(record);
+    // A loopback command presents its own time as its time stamp.
+    DiagSvcLoopbackSubsystemCommandRecord::reTimeStampLogItem(record);
     Rc::Pointer<DlfPacketImpl> packet;
     packet.create(index, buffer);
     return packet;
@@ -276,7 +268,24 @@ void DlfFileImpl::appendItem(CommandDirection const&, Rc::Pointer<Command> const
         appendPacket(record, pcTime, subscriptionId, processorId);
         return;
     }
-    // Annotations (0xFD), GPS fixes (0xFE) and every other command.
+    if (code->commandCode == CommandId::AnnotationText) {
+        unsigned char const* const end = command->getData() + command->getSize();
+        StringCommand const* const text =
+            Lang::buffer_cast<StringCommand const*>(command->getData() + sizeof(CommandRecord), end);
+        std::vector<unsigned char> bytes;
+        text->toLogPacket(bytes, end);
+        appendPacket(reinterpret_cast<Record const*>(bytes.data()), pcTime, subscriptionId, processorId);
+        return;
+    }
+    if (code->commandCode == CommandId::GpsFix) {
+        GpsCommand const* const fix = Lang::buffer_cast<GpsCommand const*>(
+            command->getData() + sizeof(CommandRecord), command->getData() + command->getSize());
+        std::vector<unsigned char> bytes;
+        fix->toLogPacket(bytes);
+        appendPacket(reinterpret_cast<Record const*>(bytes.data()), pcTime, subscriptionId, processorId);
+        return;
+    }
+    // Every other command.
     throwCommandNotBuilt();
 }
 

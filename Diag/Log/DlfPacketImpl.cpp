@@ -3,16 +3,14 @@
 #include <algorithm>
 
 #include "Diag/Log/DlfFileImpl.h"
+#include "Diag/Log/GpsRecord.h"
 #include "Diag/Log/RecordFile.h"
+#include "Diag/Log/StringCommand.h"
 #include "Lang/BufferCast.h"
-#include "Lang/Throw.h"
 
 namespace Diag::Log {
 
 namespace {
-
-constexpr char kSource[] = "Diag/Log/DlfPacketImpl";
-constexpr int kPayloadNotBuiltLine = 39;
 
 constexpr unsigned char kNoMultiSimId = 255;
 constexpr unsigned short kNoProcessorId = 255;
@@ -32,12 +30,13 @@ unsigned char const* recordEnd(Record const* record, unsigned char const* endDat
     return std::min(record->getEndPayload(), endData);
 }
 
-// Builds the command payload of a GPS (0x1FEE) or annotation (0x1FFC)
-// record. The GPS and annotation commands are not part of the library yet.
-void buildCommandPayload(Record const*, std::vector<unsigned char>&)
+// Builds the command payload of a GPS (0x1FEE) or annotation (0x1FFC) record.
+void buildCommandPayload(Record const* record, std::vector<unsigned char>& out)
 {
-    LANG_THROW_IN(kSource, kPayloadNotBuiltLine, "buildCommandPayload",
-                  Lang::Exception("GPS and annotation payloads cannot be built yet"));
+    if (record->getLogId() == LogId::AnnotationLogId)
+        StringCommand::fromLogPacket(record, out);
+    else
+        GpsCommand::fromLogPacket(record, out);
 }
 
 } // namespace

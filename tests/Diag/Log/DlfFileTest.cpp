@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "Diag/Log/DlfFileImpl.h"
 #include "Diag/Log/DlfPacketImpl.h"
 #include "Diag/Log/File.h"
+#include "Lang/InsufficientBufferException.h"
 #include "Lang/OutOfRangeException.h"
 #include "Support/LangThrown.h"
 #include "Support/TempDir.h"
@@ -30,6 +32,17 @@ Image RecordBytes(Rc::Pointer<FileImpl> const& file, unsigned long long n)
     Diag::Log::Record const* record = packet->getRecord();
     unsigned char const* bytes = reinterpret_cast<unsigned char const*>(record);
     return Image(bytes, bytes + record->getLength());
+}
+
+// Appends the command of these bytes, code first, as a response item.
+void AppendCommand(Rc::Pointer<FileImpl> const& file, Image const& bytes)
+{
+    Rc::Pointer<Diag::Command::Buffer> buffer;
+    buffer.create();
+    buffer->assign(bytes.data(), bytes.size());
+    Rc::Pointer<Diag::Command> command;
+    command.create(buffer);
+    file->appendItem(Diag::CommandDirection::Response, command, System::Time::DateTime(), 255, 255);
 }
 
 // The log codes of every packet, in hexadecimal, space-separated.
@@ -404,16 +417,75 @@ TEST(DlfFileTest, ScanReportsProgress)
     EXPECT_EQ(progress.calls, "text Reading...%p%; range 0 29; start; 14; 26; finish");
 }
 
-TEST(DlfFileTest, RecordsOfLaterCommandsAreRefused)
+TEST(DlfFileTest, LoopbackRecordsReadWithTheirOwnTime)
 {
-    // Loopback re-stamping of responses and the GPS and annotation payloads
-    // come with their command records; until then they throw.
     TempDir dir;
-    WriteImage(dir.File("later.dlf"), Join({RecordOf(0x1FF0, 0, {0x7C}), RecordOf(0x1FFC, 0, {0x41, 0})}));
-    Rc::Pointer<FileImpl> file = Open(dir.File("later.dlf"), FileAccessMode::Read);
-    EXPECT_EQ(CatchLang([&] { file->getPacket(0); }).what, "Loopback records cannot be re-stamped yet");
-    Rc::Pointer<Diag::Log::ItemImpl> item = file->getItem(1);
-    EXPECT_EQ(CatchLang([&] { item->getPayload(); }).what, "GPS and annotation payloads cannot be built yet");
+    Image const time = {1, 2, 3, 4, 5, 6, 7, 8};
+    Image loopback = {0x4B, 18, 40, 0};
+    loopback.insert(loopback.end(), time.begin(), time.end());
+    Image other = loopback;
+    other[2] = 43;
+    WriteImage(dir.File("loop.dlf"), Join({RecordOf(0x1FF0, 9, loopback), RecordOf(0x1FF0, 9, other)}));
+    Rc::Pointer<FileImpl> file = Open(dir.File("loop.dlf"), FileAccessMode::Read);
+    EXPECT_EQ(RecordBytes(file, 0), RecordOf(0x1FF0, 0x0807060504030201ull, loopback));
+    EXPECT_EQ(RecordBytes(file, 1), RecordOf(0x1FF0, 9, other));
+}
+
+TEST(DlfFileTest, AnnotationsConvertBothWays)
+{
+    TempDir dir;
+    std::string const path = dir.File("note.dlf");
+    Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::ReadWrite);
+    // A UTF-16 annotation command: code 0xFD, header 0, "hé".
+    AppendCommand(file, {0xFD, 0, 0, 0, 0, 'h', 0, 0xE9, 0});
+    // Too short for the string command's header.
+    EXPECT_TRUE(CatchLang([&] { AppendCommand(file, {0xFD, 0, 0}); }).Is<Lang::InsufficientBufferException>());
+    file->close();
+    // The record has the text in UTF-8; the NUL after it is not part of it.
+    Image const record = RecordOf(0x1FFC, 0, {'h', 0xC3, 0xA9});
+    EXPECT_EQ(ReadImage(path), record);
+
+    // Read back, the item is the string command again, with a zero unit.
+    WriteImage(path, record);
+    file = Open(path, FileAccessMode::Read);
+    Rc::Pointer<Diag::Log::ItemImpl> read = file->getItem(0);
+    EXPECT_EQ(static_cast<unsigned>(static_cast<Diag::CommandId::Enum>(read->getCommandId())), 0xFDu);
+    Image const payload(read->getPayload(), read->getEndPayload());
+    EXPECT_EQ(payload, Image({0, 0, 0, 0, 'h', 0, 0xE9, 0, 0, 0}));
+}
+
+TEST(DlfFileTest, GpsFixesConvertBothWays)
+{
+    TempDir dir;
+    std::string const path = dir.File("gps.dlf");
+    Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::ReadWrite);
+    // Code 0xFE and the fix latitude 37.42199, longitude -122.08405, altitude
+    // 12.5, heading 45.6, speed 10.0, time 123456.789.
+    Image command = {0xFE};
+    for (double v : {37.42199, -122.08405, 12.5, 45.6, 10.0, 123456.789})
+        PutLE(command, std::bit_cast<std::uint64_t>(v), 8);
+    PutLE(command, 7, 4);
+    PutLE(command, 300, 4);
+    AppendCommand(file, command);
+    // One byte short of the fix.
+    EXPECT_TRUE(CatchLang([&] { AppendCommand(file, Image(command.begin(), command.end() - 1)); })
+                    .Is<Lang::InsufficientBufferException>());
+    file->close();
+    std::string const texts = " 45296.789-12208405+3742199+12.5000046012";
+    Image payload(texts.begin(), texts.end());
+    payload.push_back(44);
+    payload.push_back(7);
+    EXPECT_EQ(ReadImage(path), RecordOf(0x1FEE, 0, payload));
+
+    file = Open(path, FileAccessMode::Read);
+    Rc::Pointer<Diag::Log::ItemImpl> read = file->getItem(0);
+    EXPECT_EQ(static_cast<unsigned>(static_cast<Diag::CommandId::Enum>(read->getCommandId())), 0xFEu);
+    ASSERT_EQ(read->getEndPayload() - read->getPayload(), 56);
+    Image const back(read->getPayload(), read->getEndPayload());
+    Image latitude;
+    PutLE(latitude, std::bit_cast<std::uint64_t>(37.42199), 8);
+    EXPECT_EQ(Image(back.begin(), back.begin() + 8), latitude);
+    EXPECT_EQ(Image(back.begin() + 48, back.end()), Image({7, 0, 0, 0, 44, 0, 0, 0}));
 }
 
 } // namespace

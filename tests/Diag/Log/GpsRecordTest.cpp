@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "DlfTestSupport.h"
+#include "Diag/Log/GpsRecord.h"
+#include "Lang/InsufficientBufferException.h"
+#include "Support/LangThrown.h"
+
+namespace {
+
+using Diag::GpsCommand;
+using Diag::Log::Record;
+
+struct Fix
+{
+    double latitude = 0, longitude = 0, altitude = 0, heading = 0, speed = 0, time = 0;
+    std::uint32_t second = 0, first = 0;
+};
+
+Fix const kExample = {37.42199, -122.08405, 12.5, 45.6, 10.0, 123456.789, 0, 0};
+
+Image CommandOf(Fix const& f)
+{
+    Image out;
+    for (double v : {f.latitude, f.longitude, f.altitude, f.heading, f.speed, f.time})
+        PutLE(out, std::bit_cast<std::uint64_t>(v), 8);
+    PutLE(out, f.second, 4);
+    PutLE(out, f.first, 4);
+    return out;
+}
+
+double DoubleAt(Image const& bytes, unsigned offset)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | bytes[offset + i];
+    return std::bit_cast<double>(v);
+}
+
+Fix FixOf(Image const& payload)
+{
+    Fix f;
+    f.latitude = DoubleAt(payload, 0);
+    f.longitude = DoubleAt(payload, 8);
+    f.altitude = DoubleAt(payload, 16);
+    f.heading = DoubleAt(payload, 24);
+    f.speed = DoubleAt(payload, 32);
+    f.time = DoubleAt(payload, 40);
+    f.second = payload[48] | payload[49] << 8 | payload[50] << 16 | static_cast<std::uint32_t>(payload[51]) << 24;
+    f.first = payload[52] | payload[53] << 8 | payload[54] << 16 | static_cast<std::uint32_t>(payload[55]) << 24;
+    return f;
+}
+
+Image ToRecord(Fix const& f)
+{
+    Image const command = CommandOf(f);
+    Image out;
+    reinterpret_cast<GpsCommand const*>(command.data())->toLogPacket(out);
+    return out;
+}
+
+Fix FromRecord(Image const& record)
+{
+    Image out;
+    GpsCommand::fromLogPacket(reinterpret_cast<Record const*>(record.data()), out);
+    EXPECT_EQ(out.size(), 56u);
+    return FixOf(out);
+}
+
+// A field of the given width: the text cut at the width, a NUL when shorter.
+Image Field(std::string const& text, unsigned width)
+{
+    Image out(width, 0);
+    for (unsigned i = 0; i < width && i < text.size(); ++i)
+        out[i] = static_cast<std::uint8_t>(text[i]);
+    return out;
+}
+
+Image PayloadOf(std::string const& time, std::string const& longitude, std::string const& latitude,
+                std::string const& altitude, std::string const& heading, std::string const& speed,
+                std::uint8_t first = 0, std::uint8_t second = 0)
+{
+    return Join({Field(time, 10), Field(longitude, 9), Field(latitude, 8), Field(altitude, 8), Field(heading, 3),
+                 Field(speed, 3), Image{first, second}});
+}
+
+// glibc's snprintf with the record's formats.
+std::string C(char const* format, double value)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string Signed(char const* format, double value, bool dropPoint)
+{
+    std::string s = C(format, value);
+    if (s[0] == ' ')
+        s[0] = '+';
+    if (dropPoint)
+        s.erase(std::remove(s.begin(), s.end(), '.'), s.end());
+    return s;
+}
+
+// The record of a fix with times inside 0 to 999999.999, its texts made by glibc.
+Image ExpectedRecord(Fix const& f)
+{
+    std::string time = C("%010.03f", f.time);
+    int const seconds = (std::stoi(time.substr(0, 2)) * 60 + std::stoi(time.substr(2, 2))) * 60 +
+                        std::stoi(time.substr(4, 2));
+    char six[16];
+    std::snprintf(six, sizeof six, "%6d", seconds);
+    time.replace(0, 6, six);
+    return RecordOf(0x1FEE, 0,
+                    PayloadOf(time, Signed("%+010.5f", f.longitude, true), Signed("%+09.5f", f.latitude, true),
+                              Signed("%+08f", f.altitude, false), C("%03.0f", f.heading),
+                              C("%03.0f", f.speed * 1.15078), static_cast<std::uint8_t>(f.first),
+                              static_cast<std::uint8_t>(f.second)));
+}
+
+TEST(GpsRecordTest, Example)
+{
+    Image const record = ToRecord(kExample);
+    EXPECT_EQ(record, RecordOf(0x1FEE, 0, PayloadOf(" 45296.789", "-12208405", "+3742199", "+12.5000", "046", "012")));
+    EXPECT_EQ(record, ExpectedRecord(kExample));
+    Fix const back = FromRecord(record);
+    EXPECT_NEAR(back.time, 123456.789, 1e-6);
+    EXPECT_DOUBLE_EQ(back.latitude, 37.42199);
+    EXPECT_DOUBLE_EQ(back.longitude, -122.08405);
+    EXPECT_DOUBLE_EQ(back.altitude, 12.5);
+    EXPECT_DOUBLE_EQ(back.heading, 46);
+    EXPECT_DOUBLE_EQ(back.speed, 12 / 1.15078);
+}
+
+TEST(GpsRecordTest, WriteTableAgainstTheCLibrary)
+{
+    struct Row
+    {
+        char const* name;
+        Fix fix;
+    };
+    std::vector<Row> const rows = {
+        {"example", kExample},
+        {"time 93000.5", {1, 2, 3, 4, 5, 93000.5, 0, 0}},
+        {"latitude -5.12345", {-5.12345, 0, 0, 0, 0, 0, 0, 0}},
+        {"latitude 100", {100, 0, 0, 0, 0, 0, 0, 0}},
+        {"speed 1000", {0, 0, 0, 0, 1000, 0, 0, 0}},
+        {"rounding halves", {0.000005, -0.000005, -0.5, 0.5, 2.5, 235959.9995, 0, 0}},
+        {"altitude large", {0, 0, 123456.75, 359.5, 0, 1.0, 0, 0}},
+        {"auxiliary 300 and 7", {0, 0, 0, 0, 0, 0, 7, 300}},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ToRecord(row.fix), ExpectedRecord(row.fix));
+    }
+}
+
+TEST(GpsRecordTest, EdgeCases)
+{
+    Image record = ToRecord({1, 2, 3, 4, 5, 93000.5, 0, 0});
+    EXPECT_EQ(std::string(record.begin() + 12, record.begin() + 22), " 34200.500");
+    EXPECT_DOUBLE_EQ(FromRecord(record).time, 93000.5);
+
+    record = ToRecord({100, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(std::string(record.begin() + 31, record.begin() + 39), "+1000000");
+    EXPECT_DOUBLE_EQ(FromRecord(record).latitude, 10.0);
+
+    record = ToRecord({-5.12345, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(std::string(record.begin() + 31, record.begin() + 39), "-0512345");
+    EXPECT_DOUBLE_EQ(FromRecord(record).latitude, -5.12345);
+
+    record = ToRecord({0, 0, 0, 0, 1000, 0, 0, 0});
+    EXPECT_EQ(std::string(record.begin() + 50, record.begin() + 53), "115");
+    EXPECT_DOUBLE_EQ(FromRecord(record).speed, 115 / 1.15078);
+
+    record = ToRecord({0, 0, 0, 0, 0, 0, 7, 300});
+    EXPECT_EQ(record[53], 44);
+    EXPECT_EQ(record[54], 7);
+    Fix const back = FromRecord(record);
+    EXPECT_EQ(back.first, 44u);
+    EXPECT_EQ(back.second, 7u);
+}
+
+TEST(GpsRecordTest, ReadTable)
+{
+    double const minusInfinity = -std::numeric_limits<double>::infinity();
+    struct Row
+    {
+        char const* name;
+        Image payload;
+        double time, latitude, longitude, altitude, heading, speed;
+    };
+    std::vector<Row> const rows = {
+        {"heading 045 is decimal", PayloadOf(" 00000.000", "+00000000", "+0000000", "+0.00000", "045", "000"), 0, 0,
+         0, 0, 45, 0},
+        {"not numbers, blank speed", PayloadOf("abc", "+00000000", "+0000000", "xyz", "abc", "  "), minusInfinity,
+         0, 0, minusInfinity, minusInfinity, 0},
+        {"speed prefix", PayloadOf("60", "-00100000", "-0100000", "1", "-07", "12x"), 100, -1, -1, 1, -7,
+         12 / 1.15078},
+        // Hours are not reduced modulo 24: 100000 s is 27 h 46 min 40 s.
+        {"100000 seconds", PayloadOf("100000.25", "+00000000", "+0000000", "0", "0", "0"), 274640.25, 0, 0, 0, 0, 0},
+        // A negative time truncates to 0 whole seconds; a huge one is clamped.
+        {"negative time", PayloadOf("-7.5", "+00000000", "+0000000", "0", "0", "0"), -7.5, 0, 0, 0, 0, 0},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fix const f = FromRecord(RecordOf(0x1FEE, 0, row.payload));
+        EXPECT_DOUBLE_EQ(f.time, row.time);
+        EXPECT_DOUBLE_EQ(f.latitude, row.latitude);
+        EXPECT_DOUBLE_EQ(f.longitude, row.longitude);
+        EXPECT_DOUBLE_EQ(f.altitude, row.altitude);
+        EXPECT_DOUBLE_EQ(f.heading, row.heading);
+        EXPECT_DOUBLE_EQ(f.speed, row.speed);
+    }
+    Fix const huge = FromRecord(RecordOf(0x1FEE, 0, PayloadOf("1e30", "+00000000", "+0000000", "0", "0", "0")));
+    EXPECT_TRUE(std::isfinite(huge.time));
+    EXPECT_GT(huge.time, 1e30);
+}
+
+TEST(GpsRecordTest, Failures)
+{
+    Image out(80, 7);
+    // A payload of 42 bytes: the cast refuses it; out is only resized.
+    Image const shortRecord = RecordOf(0x1FEE, 0, Image(42, '0'));
+    EXPECT_TRUE(CatchLang([&] { GpsCommand::fromLogPacket(reinterpret_cast<Record const*>(shortRecord.data()), out); })
+                    .Is<Lang::InsufficientBufferException>());
+    EXPECT_EQ(out, Image(56, 7));
+    // A length below the header: no payload at all.
+    Image const headerOnly = Join({HeaderOf(5, 0x1FEE, 0), PayloadOf("0", "0", "0", "0", "0", "0")});
+    EXPECT_TRUE(CatchLang([&] { GpsCommand::fromLogPacket(reinterpret_cast<Record const*>(headerOnly.data()), out); })
+                    .Is<Lang::InsufficientBufferException>());
+    // Latitude of two characters, longitude of three.
+    Image const shortLatitude = RecordOf(0x1FEE, 0, PayloadOf("0", "+0000000", "+0", "0", "0", "0"));
+    EXPECT_THROW(GpsCommand::fromLogPacket(reinterpret_cast<Record const*>(shortLatitude.data()), out),
+                 std::out_of_range);
+    Image const shortLongitude = RecordOf(0x1FEE, 0, PayloadOf("0", "+00", "+0000000", "0", "0", "0"));
+    EXPECT_THROW(GpsCommand::fromLogPacket(reinterpret_cast<Record const*>(shortLongitude.data()), out),
+                 std::out_of_range);
+
+    // The payload given apart from the record header.
+    Image const header = HeaderOf(55, 0x1FEE, 0);
+    Image const payload = ToRecord(kExample);
+    GpsCommand::fromLogPacket(reinterpret_cast<Record const*>(header.data()), payload.data() + 12, out);
+    EXPECT_DOUBLE_EQ(FixOf(out).latitude, 37.42199);
+}
+
+TEST(GpsRecordTest, ToLogPacketNeverFails)
+{
+    double const inf = std::numeric_limits<double>::infinity();
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    for (double v : {inf, -inf, nan, 1e300, -1e300, -1.0, 1e7, 4294967296.0 * 3600}) {
+        SCOPED_TRACE(v);
+        Image const command = CommandOf({v, v, v, v, v, v, 0xFFFFFFFF, 0xFFFFFFFF});
+        Image out(80, 7);
+        EXPECT_NO_THROW(reinterpret_cast<GpsCommand const*>(command.data())->toLogPacket(out));
+        EXPECT_EQ(out.size(), 55u);
+        EXPECT_EQ(out[0], 55);
+        EXPECT_EQ(out[2], 0xEE);
+        EXPECT_EQ(out[3], 0x1F);
+    }
+}
+
+} // namespace
