@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Xtl/FloatQuick.h"
+
 namespace Xtl {
 namespace Private {
 namespace {
@@ -47,10 +49,6 @@ constexpr int kLimbShift = 32;
 constexpr int kFivesPerStep = 13;
 constexpr std::uint64_t kFiveToTheStep = 1220703125; // 5^13
 constexpr int kSignificandBits = 53;
-// The significant digits taken for an e mantissa whose power of ten is not
-// exact, and 10^(those digits - 1).
-constexpr std::size_t kMantissaDigits = 19;
-constexpr double kMantissaScale = 1e18;
 
 // Rounding places beyond any text that can be built; keeps sums in range.
 constexpr long long kMaxPlaces = 1LL << 62;
@@ -70,15 +68,6 @@ int digitMeasure(double v)
 double nextUp(double v)
 {
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) + 1);
-}
-
-// A value whose bit pattern ends in neither 0000 nor 1111 stands for a
-// decimal written in the source; moving it up one step makes its ties round
-// up and its last digit survive truncation.
-bool looksDecimal(double v)
-{
-    unsigned low = static_cast<unsigned>(std::bit_cast<std::uint64_t>(v) & 0xF);
-    return low != 0 && low != 0xF;
 }
 
 // Whether the double product of the rounding step is exactly k + 0.5. Such
@@ -397,19 +386,45 @@ void roundExactly(ExactDecimal const& w, long long places, bool halfUp, RoundedD
     }
 }
 
-// The mantissa |x| / 10^exponent as a double, for the double arithmetic of
-// the nudge and the tie: one division or multiplication by an exact power of
-// ten where there is one, else the leading exact digits over 10^18.
+// The mantissa double of the nudge, from the value's leading exact digits.
 double mantissaOf(double magnitude, long long exponent, ExactDecimal const& exact)
 {
-    if (exponent >= 0 && exponent <= kExactPowersOfTen)
-        return magnitude / std::pow(10.0, static_cast<double>(exponent));
-    if (exponent < 0 && -exponent <= kExactPowersOfTen)
-        return magnitude * std::pow(10.0, static_cast<double>(-exponent));
     std::uint64_t leading = 0;
     for (std::size_t i = 0; i < kMantissaDigits; ++i)
         leading = leading * 10 + (i < exact.count ? static_cast<std::uint64_t>(exact.digits[i] - '0') : 0);
-    return static_cast<double>(leading) / kMantissaScale;
+    return mantissaDouble(magnitude, exponent, leading);
+}
+
+// The e-style mantissa of magnitude (finite, above zero) rounded at
+// fractionDigits places on the exact value: the exponent is that of the
+// first exact digit, the exact mantissa is nudged by the unit of the
+// mantissa double's last place (as the steps move v), and the double product
+// is the double nearest to the exact mantissa times 10^F, as one exact
+// scaling of the value would give.
+void roundMantissaExactly(double magnitude, unsigned long long fractionDigits, long long& exponent, RoundedDigits& n)
+{
+    ExactDecimal exact;
+    expandExactly(magnitude, exact);
+    exponent = exact.point - 1;
+    double const v = mantissaOf(magnitude, exponent, exact);
+    if (looksDecimal(v)) {
+        ExactDecimal unit;
+        expandExactly(nextUp(v) - v, unit);
+        unit.point += exponent;
+        addExactly(exact, unit);
+        exponent = exact.point - 1;
+    }
+    long long const places = fractionDigits < kMaxPlaces ? static_cast<long long>(fractionDigits) : kMaxPlaces;
+    bool const halfUp = nearestIsHalf(exact, places - exponent);
+    roundExactly(exact, places - exponent, halfUp, n);
+    // Rounded up to 10: one digit before the point again.
+    if (n.size() > fractionDigits + 1) {
+        ++exponent;
+        if (n.zeros > 0)
+            --n.zeros;
+        else
+            --n.count;
+    }
 }
 
 void appendSign(NumberText& text, double x, FloatSpec const& spec)
@@ -502,9 +517,8 @@ std::size_t appendRounded(NumberText& text, RoundedDigits const& n, unsigned lon
     return pointAt;
 }
 
-} // namespace
-
-std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec)
+// The text of x; quickRoad lets the e-style rounding try the quick road.
+std::size_t appendFloatBy(NumberText& text, double x, FloatSpec const& spec, bool quickRoad)
 {
     // Infinity and NaN: fixed texts without a sign part.
     if (std::isinf(x)) {
@@ -544,20 +558,8 @@ std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec)
     appendSign(text, x, spec);
     std::size_t signLength = text.size() - start;
 
-    // Value: for e, the exponent of the first exact digit and the mantissa
-    // scaled once from the value (repeated steps of ten would each add an
-    // error that the rounding then sees). The exact mantissa lies in
-    // [1, 10); its digits are the value's own.
+    // Fraction digits; an e mantissa has one digit before the point.
     double v = magnitude;
-    long long exponent = 0;
-    ExactDecimal exact;
-    if (exponentStyle && x != 0) {
-        expandExactly(magnitude, exact);
-        exponent = exact.point - 1;
-        v = mantissaOf(magnitude, exponent, exact);
-    }
-
-    // Fraction digits.
     int digits = exponentStyle && x != 0 ? 1 : digitMeasure(v);
     unsigned long long fractionDigits;
     if (precision < 0)
@@ -567,16 +569,30 @@ std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec)
     else
         fractionDigits = digits < precision ? static_cast<unsigned long long>(precision - digits) : 0;
 
-    // First nudge: v one unit up in its last place.
-    bool const nudged = digits < kDefaultDigits && looksDecimal(v);
-    double const unmoved = v;
-    if (nudged)
-        v = nextUp(v);
     // Decimal point, also wherever fraction digits follow (a g precision of
     // 0 on a value below 0.1 still asks for some).
     bool const point = spec.alternate || precision != 0 || fractionDigits != 0;
     std::size_t pointAt;
-    if (digits < kComputedIntegerDigits) {
+    long long exponent = 0;
+    if (exponentStyle) {
+        // The mantissa scaled once from the value (repeated steps of ten
+        // would each add an error that the rounding then sees), rounded by
+        // the quick road where it is sure, else on the exact value. Zero has
+        // no digits.
+        RoundedDigits n;
+        QuickMantissa quick;
+        if (x == 0) {
+        } else if (quickRoad && roundMantissaQuickly(magnitude, fractionDigits, quick)) {
+            n.set(quick.digits);
+            exponent = quick.exponent;
+        } else {
+            roundMantissaExactly(magnitude, fractionDigits, exponent, n);
+        }
+        pointAt = appendRounded(text, n, fractionDigits, point);
+    } else if (digits < kComputedIntegerDigits) {
+        // First nudge: v one unit up in its last place.
+        if (digits < kDefaultDigits && looksDecimal(v))
+            v = nextUp(v);
         // Rounding half up at the fraction digits: where the double product
         // is a half it rounds up, every other case is decided on the exact
         // value, and the digits are those of the rounded exact decimal.
@@ -584,42 +600,18 @@ std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec)
         // keeps the arithmetic in range (no text of 2^62 units exists).
         long long const places = fractionDigits < kMaxPlaces ? static_cast<long long>(fractionDigits) : kMaxPlaces;
         RoundedDigits n;
-        if (exponentStyle) {
-            if (x != 0) {
-                // The exact mantissa, nudged by the unit of v's last place.
-                if (nudged) {
-                    ExactDecimal unit;
-                    expandExactly(v - unmoved, unit);
-                    unit.point += exponent;
-                    addExactly(exact, unit);
-                    exponent = exact.point - 1;
-                }
-                // The double product: the double nearest to the mantissa
-                // times 10^F, as one exact scaling of the value would give.
-                bool const halfUp = nearestIsHalf(exact, places - exponent);
-                roundExactly(exact, places - exponent, halfUp, n);
-                // Rounded up to 10: one digit before the point again.
-                if (n.size() > fractionDigits + 1) {
-                    ++exponent;
-                    if (n.zeros > 0)
-                        --n.zeros;
-                    else
-                        --n.count;
-                }
-            }
+        // Up to 10^22 the scale is exact and the double product is the
+        // nearest double to the exact one.
+        std::uint64_t scaled = 0;
+        bool const exactScale = fractionDigits <= static_cast<unsigned long long>(kExactPowersOfTen);
+        double const scale = exactScale ? std::pow(10.0, static_cast<double>(fractionDigits)) : 0;
+        if (exactScale && roundAtExactScale(v, scale, productIsHalf(v * scale), scaled)) {
+            n.set(scaled);
         } else {
-            // Up to 10^22 the scale is exact and the double product is the
-            // nearest double to the exact one.
-            std::uint64_t scaled = 0;
-            bool const exactScale = fractionDigits <= static_cast<unsigned long long>(kExactPowersOfTen);
-            double const scale = exactScale ? std::pow(10.0, static_cast<double>(fractionDigits)) : 0;
-            if (exactScale && roundAtExactScale(v, scale, productIsHalf(v * scale), scaled)) {
-                n.set(scaled);
-            } else {
-                expandExactly(v, exact);
-                bool const halfUp = exactScale ? productIsHalf(v * scale) : nearestIsHalf(exact, places);
-                roundExactly(exact, places, halfUp, n);
-            }
+            ExactDecimal exact;
+            expandExactly(v, exact);
+            bool const halfUp = exactScale ? productIsHalf(v * scale) : nearestIsHalf(exact, places);
+            roundExactly(exact, places, halfUp, n);
         }
         pointAt = appendRounded(text, n, fractionDigits, point);
     } else {
@@ -639,6 +631,18 @@ std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec)
     if (exponentStyle)
         appendExponent(text, spec.upper ? 'E' : 'e', exponent, kExponentDigits);
     return signLength;
+}
+
+} // namespace
+
+std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec)
+{
+    return appendFloatBy(text, x, spec, true);
+}
+
+std::size_t appendFloatExactly(NumberText& text, double x, FloatSpec const& spec)
+{
+    return appendFloatBy(text, x, spec, false);
 }
 
 } // namespace Private

@@ -23,6 +23,10 @@
 //   3. Every other case is decided on the exact value, and the digits shown
 //      are those of the exact decimal; values of 17 or more integer digits
 //      show 17 of them and zeros after.
+// An e mantissa of up to 18 fraction digits is first rounded from a 128-bit
+// product of the value and a power of ten (Xtl/FloatQuick.h), which gives
+// the same digits wherever it can prove them; only values whose product lies
+// too near a tie or a power of ten are expanded exactly.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +49,11 @@ struct FloatSpec
 // Appends the text of x to text; returns the length of its sign part, which
 // is where zeros of a zero-filled field go.
 std::size_t appendFloat(NumberText& text, double x, FloatSpec const& spec);
+
+// The same text with every e-style mantissa rounded on the exact value,
+// never by the quick road (Xtl/FloatQuick.h); the test of the quick road
+// holds the two against each other.
+std::size_t appendFloatExactly(NumberText& text, double x, FloatSpec const& spec);
 
 } // namespace Private
 } // namespace Xtl

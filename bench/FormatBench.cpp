@@ -14,7 +14,8 @@ std::string const kLongText(200, 'm');
 std::string const kLongerText(2000, 'm');
 
 // A log line of the capture road, a log location, a hexadecimal code,
-// floating conversions (fixed, large fixed, a GPS field, exponents, general)
+// floating conversions (fixed, large fixed, a GPS field, exponents, general
+// in both its forms)
 // and strings of 200 and 2000 characters.
 #define MISTREL_FORMAT_CASE(Name, ...)                                     \
     void BM_Format_##Name(benchmark::State& state)                         \
@@ -46,6 +47,7 @@ MISTREL_FORMAT_CASE(LargeFixed, "%.2f", 30863142263527.0)
 MISTREL_FORMAT_CASE(Gps, "%+010.5f", -122.419416)
 MISTREL_FORMAT_CASE(Scientific, "%.6e", 6.02214076e23)
 MISTREL_FORMAT_CASE(General, "%g", 0.000123456)
+MISTREL_FORMAT_CASE(GeneralExponent, "%g", 1.602176634e-19)
 MISTREL_FORMAT_CASE(LongString, "%s", kLongText.c_str())
 MISTREL_FORMAT_CASE(LongerString, "%s", kLongerText.c_str())
 
@@ -55,7 +57,7 @@ int main(int argc, char** argv)
 {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (char const* name : {"LogLine", "Location", "Hex", "Fixed", "Exponent", "LargeFixed", "Gps", "Scientific",
-                             "General", "LongString", "LongerString"})
+                             "General", "GeneralExponent", "LongString", "LongerString"})
         pairs.emplace_back(std::string("BM_Format_") + name, std::string("BM_Snprintf_") + name);
     return RunWithRatios(argc, argv, pairs);
 }

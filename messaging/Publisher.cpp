@@ -100,7 +100,8 @@ void Publisher<Message>::doNotify()
             // subscribers have returned.
             Rc::Pointer<Message> message = dequeueEvent();
             std::vector<Delegate> targets;
-            auto const range = m_subscribers.equal_range(Lang::TypeInfo(typeid(*message)));
+            Message const& delivered = *message;
+            auto const range = m_subscribers.equal_range(Lang::TypeInfo(typeid(delivered)));
             for (auto it = range.first; it != range.second; ++it)
                 targets.push_back(it->second);
             // b.

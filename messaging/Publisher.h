@@ -110,7 +110,7 @@ private:
     void onUnsubscribe(Message* message);
 
     bool m_notifying;
-    bool m_flag;
+    [[maybe_unused]] bool m_flag;
     SubscriberMap m_subscribers;
     std::deque<Rc::Pointer<Message>> m_events;
     SubscriberMap m_pendingSubscribes;

@@ -67,6 +67,10 @@ TEST(WellKnownDirectories, ModuleAgainstReadlink)
     CommandResult const link = RunCommand("readlink /proc/" + std::to_string(getpid()) + "/exe");
     ASSERT_EQ(link.status, 0);
     std::string const executable = link.output.substr(0, link.output.size() - 1);
+    // Under qemu-user an outside process sees the emulator as our executable;
+    // only the emulated process itself is shown the program's own path.
+    if (executable.find("/qemu-") != std::string::npos)
+        GTEST_SKIP() << "the outside readlink sees the emulator " << executable;
     std::string const name = fs().getModuleFileName().toString().str();
     std::string const directory = fs().getModulePath().toString().str();
     EXPECT_EQ(name, "test_system_filesystem");

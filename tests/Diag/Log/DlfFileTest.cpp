@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "DlfTestSupport.h"
+#include "Diag/Log/DlfFileImpl.h"
+#include "Diag/Log/DlfPacketImpl.h"
+#include "Diag/Log/File.h"
+#include "Lang/OutOfRangeException.h"
+#include "Support/LangThrown.h"
+#include "Support/TempDir.h"
+
+namespace {
+
+using Diag::Log::DlfFileImpl;
+using Diag::Log::FileImpl;
+using System::Io::FileAccessMode;
+
+constexpr std::uint16_t kEvent = 0x1FFB;
+
+Rc::Pointer<FileImpl> Open(std::string const& path, FileAccessMode::Enum access)
+{
+    return DlfFileImpl::open(System::Path(path.c_str()), access, nullptr);
+}
+
+Image RecordBytes(Rc::Pointer<FileImpl> const& file, unsigned long long n)
+{
+    Rc::Pointer<Diag::Log::PacketImpl> const packet = file->getPacket(n);
+    Diag::Log::Record const* record = packet->getRecord();
+    unsigned char const* bytes = reinterpret_cast<unsigned char const*>(record);
+    return Image(bytes, bytes + record->getLength());
+}
+
+// The log codes of every packet, in hexadecimal, space-separated.
+std::string LogCodes(Rc::Pointer<FileImpl> const& file)
+{
+    std::string out;
+    for (unsigned long long n = 0; n < file->getPacketCount(); ++n) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04X ", file->getPacket(n)->getRecord()->getLogId());
+        out += text;
+    }
+    return out;
+}
+
+void Append(Rc::Pointer<FileImpl> const& file, Image const& record)
+{
+    file->appendPacket(reinterpret_cast<Diag::Log::Record const*>(record.data()), System::Time::DateTime(), 255, 255);
+}
+
+TEST(DlfFileTest, ScanTable)
+{
+    Image const a = RecordOf(0x0A01, 1, {1, 2, 3});
+    Image const b = RecordOf(0x0B02, 2, {});
+    Image const c = RecordOf(0x0C03, 3, Image(40, 0xCC));
+    struct Row
+    {
+        char const* name;
+        Image image;
+        char const* codes; // null: open throws
+        char const* thrown;
+    };
+    Row const rows[] = {
+        // name                        image                                         codes         thrown
+        {"empty file", {}, "", ""},
+        {"a record of length 12", b, "0B02 ", ""},
+        {"a tail under 12 bytes", Join({a, b, Image(11, 0xEE)}), "0A01 0B02 ", ""},
+        {"a length past the end", Join({a, HeaderOf(100, 0x0B02, 0), Image(20, 1)}), "0A01 ", ""},
+        {"length 0 first", Join({HeaderOf(0, 1, 0), a}), nullptr,
+         "Packet with length of zero at index 0; cannot continue parsing"},
+        {"length 0 after 3 records", Join({a, b, c, HeaderOf(0, 1, 0), a}), nullptr,
+         "Packet with length of zero at index 3; cannot continue parsing"},
+        {"a bad record, then zero bytes", Join({a, c, HeaderOf(5, 1, 0), Image(64, 0)}), "0A01 0C03 ", ""},
+        {"a bad record, then a good one", Join({a, HeaderOf(7, 1, 0), Image(3, 0), b}), "0A01 ", ""},
+    };
+    TempDir dir;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string const path = dir.File("scan.dlf");
+        WriteImage(path, row.image);
+        Rc::Pointer<FileImpl> file;
+        LangThrown thrown = CatchLang([&] { file = Open(path, FileAccessMode::Read); });
+        EXPECT_EQ(thrown.what, row.thrown);
+        if (row.codes != nullptr) {
+            EXPECT_EQ(LogCodes(file), row.codes);
+        }
+    }
+}
+
+TEST(DlfFileTest, LastPacketCarriesTheTailAndIsCapped)
+{
+    TempDir dir;
+    Image const a = RecordOf(0x0A01, 1, {1, 2, 3});
+    // A bad record early in a large rest: the last good packet's span is at
+    // most one largest record.
+    WriteImage(dir.File("tail.dlf"), Join({a, HeaderOf(3, 1, 0), Image(300000, 0x11)}));
+    Rc::Pointer<FileImpl> file = Open(dir.File("tail.dlf"), FileAccessMode::Read);
+    ASSERT_EQ(file->getPacketCount(), 1u);
+    Rc::Pointer<Diag::Log::PacketImpl> packet = file->getPacket(0);
+    auto* dlf = dynamic_cast<DlfFileImpl*>(file.get());
+    ASSERT_NE(dlf, nullptr);
+    unsigned char const* record = reinterpret_cast<unsigned char const*>(packet->getRecord());
+    EXPECT_EQ(Image(record, record + a.size()), a);
+    EXPECT_EQ(record[a.size()], 3); // the bad header follows in the span
+    unsigned char const* data = static_cast<Diag::Log::DlfPacketImpl const*>(packet.get())->getResponsePayload();
+    EXPECT_EQ(static_cast<Diag::Log::DlfPacketImpl const*>(packet.get())->getEndData() - data, 65535 + 3);
+}
+
+TEST(DlfFileTest, ReadOutOfOrderAppendReopen)
+{
+    TempDir dir;
+    std::string const path = dir.File("log.dlf");
+    std::vector<Image> records;
+    for (int i = 0; i < 7; ++i)
+        records.push_back(RecordOf(static_cast<std::uint16_t>(0x0100 + i), 1000 + i, Image(i * 5, i)));
+    {
+        Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::ReadWrite);
+        EXPECT_EQ(file->getPacketCount(), 0u);
+        for (int i = 0; i < 6; ++i)
+            Append(file, records[i]);
+        EXPECT_EQ(RecordBytes(file, 5), records[5]);
+        EXPECT_EQ(RecordBytes(file, 2), records[2]);
+        Append(file, records[6]);
+        Append(file, HeaderOf(11, 0x0999, 0)); // below 12: not written
+        EXPECT_EQ(file->getPacketCount(), 7u);
+        EXPECT_EQ(RecordBytes(file, 6), records[6]);
+        LangThrown thrown = CatchLang([&] { file->getPacket(7); });
+        EXPECT_TRUE(thrown.Is<Lang::OutOfRangeException>());
+        EXPECT_EQ(thrown.what, "nPacket (7) out of range");
+        file->close();
+    }
+    EXPECT_EQ(ReadImage(path), Join(records));
+    Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::Read);
+    ASSERT_EQ(file->getPacketCount(), 7u);
+    for (unsigned n = 0; n < 7; ++n)
+        EXPECT_EQ(RecordBytes(file, n), records[n]);
+}
+
+TEST(DlfFileTest, ReadAccessRefusesAppendsAndCloseEndsTheFile)
+{
+    TempDir dir;
+    std::string const path = dir.File("read.dlf");
+    Image const a = RecordOf(0x0A01, 1, {1, 2, 3});
+    WriteImage(path, a);
+    Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::Read);
+    LangThrown thrown = CatchLang([&] { Append(file, a); });
+    EXPECT_EQ(thrown.what, "File is open for reading only");
+    EXPECT_EQ(file->getPacketCount(), 1u);
+    EXPECT_EQ(ReadImage(path), a);
+
+    Rc::Pointer<Diag::Log::PacketImpl> kept = file->getPacket(0);
+    file->close();
+    file->close();
+    for (auto call : {+[](FileImpl& f) { f.getPacketCount(); }, +[](FileImpl& f) { f.getPacket(0); },
+                      +[](FileImpl& f) { f.getItemCount(); }}) {
+        EXPECT_EQ(CatchLang([&] { call(*file); }).what, "File is closed");
+    }
+    unsigned char const* record = reinterpret_cast<unsigned char const*>(kept->getRecord());
+    EXPECT_EQ(Image(record, record + a.size()), a);
+
+    EXPECT_EQ(CatchLang([&] { Open(dir.File("missing.dlf"), FileAccessMode::Read); }).what,
+              "File: " + dir.File("missing.dlf") + " does not exist.");
+}
+
+TEST(DlfFileTest, OpeningForWritingStartsAnEmptyFile)
+{
+    TempDir dir;
+    std::string const path = dir.File("old.dlf");
+    WriteImage(path, RecordOf(0x0A01, 1, {1}));
+    Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::Write);
+    EXPECT_EQ(file->getPacketCount(), 0u);
+    file->close();
+    EXPECT_TRUE(ReadImage(path).empty());
+}
+
+TEST(DlfFileTest, BadPacketCommandWritesTheAnnotation)
+{
+    TempDir dir;
+    std::string const path = dir.File("bad.dlf");
+    Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::ReadWrite);
+    unsigned char const code = 0xFF;
+    file->appendItem(Diag::CommandDirection::Response, static_cast<Diag::CommandId::Enum>(code), &code, 0,
+                     System::Time::DateTime(), 255, 255);
+    file->close();
+    std::string const text = "Error: Bad packet";
+    Image payload(text.begin(), text.end());
+    payload.push_back(0);
+    Image const expected = RecordOf(0x1FFC, 0, payload);
+    ASSERT_EQ(expected.size(), 30u);
+    EXPECT_EQ(ReadImage(path), expected);
+}
+
+TEST(DlfFileTest, FacadeOpensDlf)
+{
+    TempDir dir;
+    std::string const path = dir.File("facade");
+    Image const a = RecordOf(0x0A01, 7, {9});
+    WriteImage(path, Join({a, a}));
+    Rc::Pointer<Diag::Log::File> file = Diag::Log::File::open(System::Path(path.c_str()), FileAccessMode::Read, "t",
+                                                              1, 0, "1.0", nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(file->getPacketCount(), 2u);
+    EXPECT_EQ(file->getTimeStamp(1).getValue(), 7u);
+}
+
+// Packets over a record, laid out as getPacket lays them out.
+Rc::Pointer<Diag::Log::DlfPacketImpl> PacketOver(Image const& record)
+{
+    Rc::Pointer<System::Memory::SharedBuffer> buffer = System::Memory::MallocSharedBuffer::create(4096);
+    std::memset(buffer->data(), 0, 4096);
+    buffer->data()[1] = record[0];
+    buffer->data()[2] = record[1];
+    std::memcpy(buffer->data() + 3, record.data(), record.size());
+    Rc::Pointer<Diag::Log::DlfPacketImpl> packet;
+    packet.create(4, buffer);
+    return packet;
+}
+
+TEST(DlfFileTest, ItemViewTable)
+{
+    constexpr long kResponseForm = -3; // the payload starts 3 bytes before the record
+    constexpr long kNull = -1;
+    struct Row
+    {
+        char const* name;
+        Image record;
+        unsigned commandId;
+        bool request;
+        long payloadOffset; // from the record's start
+        unsigned long long payloadLength;
+    };
+    Image request = RecordOf(0x1FEA, 1, {0x4B, 1, 2, 3, 4, 5, 6, 7});
+    Row const rows[] = {
+        // name               record                                 id    request offset         length
+        {"request", request, 0x4B, true, 13, 7},
+        {"bare response", RecordOf(0x1FF0, 1, {}), 0x10, false, kNull, 0},
+        {"response code only", RecordOf(0x1FFA, 1, {0x0C}), 0x0C, false, 13, 0},
+        {"extended message", RecordOf(0x1FEB, 1, {0x22, 1, 2}), 0x79, false, 13, 2},
+        {"log packet", RecordOf(0xB0C0, 1, Image(28, 9)), 0x10, false, kResponseForm, 43},
+        {"event", RecordOf(0x1FFB, 1, {0, 0}), 0x60, false, kResponseForm, 17},
+        {"message", RecordOf(0x1FEC, 1, {5}), 0x1F, false, kResponseForm, 16},
+        {"legacy message", RecordOf(0x1018, 1, {}), 0x1F, false, kResponseForm, 15},
+        {"reserved code", RecordOf(0x1FF5, 1, {}), 0x10, false, kResponseForm, 15},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rc::Pointer<Diag::Log::DlfPacketImpl> packet = PacketOver(row.record);
+        Rc::Pointer<Diag::Log::DlfItemImpl> item;
+        item.create(4, packet);
+        unsigned char const* record = reinterpret_cast<unsigned char const*>(packet->getRecord());
+        EXPECT_EQ(static_cast<unsigned>(static_cast<Diag::CommandId::Enum>(item->getCommandId())), row.commandId);
+        EXPECT_EQ(static_cast<Diag::CommandDirection::Enum>(item->getDirection()) == Diag::CommandDirection::Request,
+                  row.request);
+        EXPECT_EQ(item->getPayloadLength(), row.payloadLength);
+        if (row.payloadOffset == kNull)
+            EXPECT_EQ(item->getPayload(), nullptr);
+        else
+            EXPECT_EQ(item->getPayload(), record + row.payloadOffset);
+        EXPECT_EQ(item->getEndPayload(), record + row.record.size());
+        EXPECT_EQ(item->getLogIndex(), 4u);
+        EXPECT_EQ(item->getSubscriptionId(), 255);
+        EXPECT_EQ(item->getProcessorId(), 255);
+        EXPECT_TRUE(item->getPcTime().isZero());
+        EXPECT_EQ(packet->getSubscriptionId(), 255);
+        EXPECT_EQ(packet->getProcessorId(), 255);
+        EXPECT_TRUE(packet->getPcTime().isZero());
+    }
+    // The log packet's response form: a zero byte and the record length.
+    Rc::Pointer<Diag::Log::DlfPacketImpl> packet = PacketOver(rows[4].record);
+    EXPECT_EQ(Image(packet->getResponsePayload(), packet->getResponsePayload() + 3), (Image{0x00, 40, 0x00}));
+
+    // GPS and annotation records name their pseudo commands.
+    for (auto [code, command] : {std::pair{0x1FEE, 0xFE}, std::pair{0x1FFC, 0xFD}}) {
+        Rc::Pointer<Diag::Log::DlfItemImpl> item;
+        item.create(0, PacketOver(RecordOf(static_cast<std::uint16_t>(code), 1, {1})));
+        EXPECT_EQ(static_cast<unsigned>(static_cast<Diag::CommandId::Enum>(item->getCommandId())),
+                  static_cast<unsigned>(command));
+    }
+
+    // Through the file: item n is packet n.
+    TempDir dir;
+    WriteImage(dir.File("items.dlf"), Join({RecordOf(0x0A01, 1, {}), request}));
+    Rc::Pointer<FileImpl> file = Open(dir.File("items.dlf"), FileAccessMode::Read);
+    EXPECT_EQ(file->getItemCount(), 2u);
+    Rc::Pointer<Diag::Log::ItemImpl> item = file->getItem(1);
+    EXPECT_EQ(item->getLogIndex(), 1u);
+    EXPECT_EQ(static_cast<unsigned>(static_cast<Diag::CommandId::Enum>(item->getCommandId())), 0x4Bu);
+    EXPECT_EQ(Image(item->getPayload(), item->getEndPayload()), (Image{1, 2, 3, 4, 5, 6, 7}));
+}
+
+// The split record of one event: its id with a full stamp and the data.
+Image SplitRecord(std::uint16_t id, std::uint64_t stamp, Image const& data)
+{
+    std::uint16_t const code = data.size() > 2 ? 3 : static_cast<std::uint16_t>(data.size());
+    return RecordOf(kEvent, stamp, EventPayloadOf({EventOf(static_cast<std::uint16_t>(id | code << 13), stamp, data)}));
+}
+
+TEST(DlfFileTest, SplitReportsWhenScanned)
+{
+    Image const lead = RecordOf(0x0A01, 1, {});
+    std::uint64_t const stamp = 0x12345678;
+    Image const three = RecordOf(kEvent, stamp,
+                                 EventPayloadOf({EventOf(0x8005, 0xABCD, {}), EventOf(0xA006, 0x1111, {0x61}),
+                                                 EventOf(0xC007, 0x2222, {0x71, 0x72})}));
+    Image const single = RecordOf(kEvent, stamp, EventPayloadOf({EventOf(0x2009, stamp, {1})}));
+    Image const lengths = RecordOf(kEvent, stamp, EventPayloadOf({EventOf(0xE00A, 0x0100, {1, 2, 3, 4, 5}),
+                                                                  EventOf(0xC00B, 0x0200, {6, 7})}));
+    Image cut = RecordOf(kEvent, stamp, EventPayloadOf({EventOf(0x000C, stamp + 1, {}), EventOf(0x000D, 9, {})}));
+    cut.resize(cut.size() - 3); // the second event's stamp runs past the payload
+    cut[0] = static_cast<std::uint8_t>(cut.size());
+    cut[12] = static_cast<std::uint8_t>(cut.size() - 14);
+    Image const oneByte = RecordOf(kEvent, stamp, {0x00});
+    struct Row
+    {
+        char const* name;
+        Image report;
+        std::vector<Image> packets;
+    };
+    Row const rows[] = {
+        {"three short-stamp events", three,
+         {SplitRecord(5, 0x12ABCD78, {}), SplitRecord(6, 0x12111178, {0x61}), SplitRecord(7, 0x12222278, {0x71, 0x72})}},
+        {"one full-stamp event equal to the report", single, {single}},
+        {"5 and 2 data bytes", lengths,
+         {SplitRecord(0x0A, 0x12010078, {1, 2, 3, 4, 5}), SplitRecord(0x0B, 0x12020078, {6, 7})}},
+        {"second event cut short", cut, {SplitRecord(0x0C, stamp + 1, {})}},
+        {"a one-byte payload", oneByte, {}},
+    };
+    TempDir dir;
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteImage(dir.File("events.dlf"), Join({lead, row.report, lead}));
+        Rc::Pointer<FileImpl> file = Open(dir.File("events.dlf"), FileAccessMode::Read);
+        ASSERT_EQ(file->getPacketCount(), row.packets.size() + 2);
+        EXPECT_EQ(RecordBytes(file, 0), lead);
+        for (size_t i = 0; i < row.packets.size(); ++i)
+            EXPECT_EQ(RecordBytes(file, i + 1), row.packets[i]) << i;
+        EXPECT_EQ(RecordBytes(file, row.packets.size() + 1), lead);
+    }
+    EXPECT_EQ(SplitRecord(0x0A, 0, {1, 2, 3, 4, 5}).size(), 30u);
+    EXPECT_EQ(SplitRecord(0x0B, 0, {6, 7}).size(), 26u);
+}
+
+TEST(DlfFileTest, SplitReportsWhenAppended)
+{
+    TempDir dir;
+    std::string const path = dir.File("append.dlf");
+    std::uint64_t const stamp = 0x5000;
+    Image const two = RecordOf(kEvent, stamp, EventPayloadOf({EventOf(0x8001, 0x0011, {}), EventOf(0x0002, 77, {})}));
+    Image const oneByte = RecordOf(kEvent, stamp, {0x00});
+    // The second event has a length byte, but its stamp runs past the end:
+    // decoding it throws.
+    Image const broken =
+        RecordOf(kEvent, stamp, Join({Image{10, 0}, EventOf(0x8003, 0x0022, {}), Image{0x04, 0x60, 1, 2, 3, 4}}));
+    Image const tail = RecordOf(0x0A01, 9, {1});
+    {
+        Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::ReadWrite);
+        Append(file, two);
+        EXPECT_EQ(file->getPacketCount(), 2u);
+        Append(file, oneByte);
+        EXPECT_EQ(file->getPacketCount(), 3u);
+        EXPECT_EQ(RecordBytes(file, 2), oneByte);
+        // A report that fails part-way keeps its first event; later appends
+        // and reads stay in step.
+        Append(file, broken);
+        Append(file, tail);
+        EXPECT_EQ(file->getPacketCount(), 5u);
+        EXPECT_EQ(RecordBytes(file, 3), SplitRecord(3, 0x2200, {}));
+        EXPECT_EQ(RecordBytes(file, 4), tail);
+        file->close();
+    }
+    EXPECT_EQ(ReadImage(path), Join({two, oneByte, broken, tail}));
+    Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::Read);
+    // The one-byte report is not listed when scanned.
+    ASSERT_EQ(file->getPacketCount(), 4u);
+    EXPECT_EQ(RecordBytes(file, 0), SplitRecord(1, 0x1100, {}));
+    EXPECT_EQ(RecordBytes(file, 1), SplitRecord(2, 77, {}));
+    EXPECT_EQ(RecordBytes(file, 2), SplitRecord(3, 0x2200, {}));
+    EXPECT_EQ(RecordBytes(file, 3), tail);
+}
+
+// Records every progress call as text.
+class RecordingProgress : public App::ProgressReporter
+{
+public:
+    std::string calls;
+
+    void setRange(unsigned long long lower, unsigned long long upper) override
+    {
+        calls += "range " + std::to_string(lower) + " " + std::to_string(upper) + "; ";
+    }
+    void setText(Lang::String const& text) override { calls += "text " + std::string(text.str()) + "; "; }
+    void start() override { calls += "start; "; }
+    void setPosition(unsigned long long position) override { calls += std::to_string(position) + "; "; }
+    void advance(unsigned long long step) override { calls += "advance " + std::to_string(step) + "; "; }
+    void finish() override { calls += "finish"; }
+};
+
+TEST(DlfFileTest, ScanReportsProgress)
+{
+    TempDir dir;
+    WriteImage(dir.File("progress.dlf"), Join({RecordOf(1, 0, {1, 2}), RecordOf(2, 0, {}), Image(3, 0)}));
+    RecordingProgress progress;
+    DlfFileImpl::open(System::Path(dir.File("progress.dlf").c_str()), FileAccessMode::Read, &progress);
+    EXPECT_EQ(progress.calls, "text Reading...%p%; range 0 29; start; 14; 26; finish");
+}
+
+TEST(DlfFileTest, RecordsOfLaterCommandsAreRefused)
+{
+    // Loopback re-stamping of responses and the GPS and annotation payloads
+    // come with their command records; until then they throw.
+    TempDir dir;
+    WriteImage(dir.File("later.dlf"), Join({RecordOf(0x1FF0, 0, {0x7C}), RecordOf(0x1FFC, 0, {0x41, 0})}));
+    Rc::Pointer<FileImpl> file = Open(dir.File("later.dlf"), FileAccessMode::Read);
+    EXPECT_EQ(CatchLang([&] { file->getPacket(0); }).what, "Loopback records cannot be re-stamped yet");
+    Rc::Pointer<Diag::Log::ItemImpl> item = file->getItem(1);
+    EXPECT_EQ(CatchLang([&] { item->getPayload(); }).what, "GPS and annotation payloads cannot be built yet");
+}
+
+} // namespace
