@@ -4,6 +4,9 @@
 // text form of a negative span has a sign the parser does not take), a
 // point in time when it lies in a year the field constructor accepts.
 //
+// An ill-formed UTF-8 text throws the string layer's errors
+// (std::invalid_argument, std::range_error for a sequence cut off).
+//
 // Input: a byte choosing the reader (even Span, odd DateTime), then the
 // text, every byte a unit.
 #include <stdexcept>
@@ -30,6 +33,8 @@ void ReadSpan(Lang::String const& text)
         return; // "Invalid Time::Span string..."
     } catch (std::invalid_argument const&) {
         return; // an illegal UTF-8 sequence
+    } catch (std::range_error const&) {
+        return; // a UTF-8 sequence cut off by the end
     }
     if (span.isNull())
         return; // its text is "(null)"
@@ -49,6 +54,8 @@ void ReadDateTime(Lang::String const& text)
         return; // no time part
     } catch (std::invalid_argument const&) {
         return; // an illegal UTF-8 sequence
+    } catch (std::range_error const&) {
+        return; // a UTF-8 sequence cut off by the end
     }
     // The time part is added without a range test, so the sum may leave
     // the valid range.
