@@ -1,5 +1,6 @@
 #include "Pakettor/Messages.h"
 
+#include "Pakettor/Pakettor.h"
 #include "Shared/Log.h"
 #include "Xtl/StringStream.h"
 
@@ -13,4 +14,44 @@ void PKTG_LogText(const char* source, int line, const Lang::String& message)
     Xtl::BasicOstringStream<Lang::Platform::Utf8> composed(std::ios_base::out);
     composed << message.c_str();
     PKTG_LogLine(source, line, composed.str().c_str());
+}
+
+namespace {
+
+constexpr int kDebugLevelForDebug = 3;
+constexpr int kDebugLevelForWarnings = 2;
+
+void writeForm(PKTG_Ostream& stream, const char* form, const char* source, int line, const std::string& text)
+{
+    stream << form << source << ":" << line << " : " << text << "\n";
+    stream.flush();
+}
+
+} // namespace
+
+void PKTG_Debug(const char* source, int line, const std::string& text)
+{
+    if (PKTG_DebugLevel >= kDebugLevelForDebug)
+        writeForm(*log_stream, "Debug in ", source, line, text);
+}
+
+void PKTG_Warning(const char* source, int line, const std::string& text)
+{
+    if (PKTG_DebugLevel >= kDebugLevelForWarnings)
+        writeForm(*error_stream, "Warning in ", source, line, text);
+    PKTG_LogLine(source, line, text.c_str());
+}
+
+void PKTG_Error(const char* source, int line, const std::string& text)
+{
+    if (PKTG_DebugLevel >= kDebugLevelForWarnings)
+        writeForm(*error_stream, "Error in ", source, line, text);
+    PKTG_LogLine(source, line, text.c_str());
+}
+
+void PKTG_Ensure(const char* source, int line, const char* expression)
+{
+    *error_stream << " Error Ensured Expression: \"" << expression << "\" not true at line: " << line << " in file "
+                  << source << "\n";
+    error_stream->flush();
 }

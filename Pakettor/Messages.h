@@ -4,6 +4,8 @@
 // may hold exception texts, paths and modem descriptions.
 #pragma once
 
+#include <string>
+
 #include "Lang/String.h"
 
 // One line with the message as it stands.
@@ -13,3 +15,20 @@ void PKTG_LogLine(const char* source, int line, const char* message);
 // command line write theirs: every line feed becomes a carriage return and
 // a line feed, and every carriage return of the message is dropped.
 void PKTG_LogText(const char* source, int line, const Lang::String& message);
+
+// The generator's own message forms on its text streams, each ended by a
+// line feed and a flush:
+//
+//   form     stream        when                    text
+//   debug    log_stream    PKTG_DebugLevel >= 3    "Debug in " source ":" line " : " text
+//   warning  error_stream  PKTG_DebugLevel >= 2    "Warning in " source ":" line " : " text
+//   error    error_stream  PKTG_DebugLevel >= 2    "Error in " source ":" line " : " text
+//   ensure   error_stream  always                  " Error Ensured Expression: \"" expression
+//                                                  "\" not true at line: " line " in file " source
+//
+// A warning and an error also go to the Android log, whatever the level, as
+// the text alone (PKTG_LogLine). An ensure text never stops the run itself.
+void PKTG_Debug(const char* source, int line, const std::string& text);
+void PKTG_Warning(const char* source, int line, const std::string& text);
+void PKTG_Error(const char* source, int line, const std::string& text);
+void PKTG_Ensure(const char* source, int line, const char* expression);

@@ -38,7 +38,7 @@ void appendStreamDouble(NumberText& text, double value, std::ios_base const& for
     appendFloat(text, value, spec);
 }
 
-std::size_t appendStreamInteger(NumberText& text, unsigned long long magnitude, bool negative,
+std::size_t appendStreamInteger(NumberText& text, unsigned long long magnitude, bool negative, bool signedType,
                                 std::ios_base const& format)
 {
     std::ios_base::fmtflags const flags = format.flags();
@@ -53,7 +53,7 @@ std::size_t appendStreamInteger(NumberText& text, unsigned long long magnitude, 
     if (base == kDecimal) {
         if (negative)
             text.push('-');
-        else if (flags & std::ios_base::showpos)
+        else if (signedType && (flags & std::ios_base::showpos))
             text.push('+');
     } else if ((flags & std::ios_base::showbase) && magnitude != 0) {
         if (base == kHexadecimal)
@@ -75,7 +75,7 @@ std::size_t appendStreamBool(NumberText& text, bool value, std::ios_base const& 
             text.append("false", 5);
         return 0;
     }
-    return appendStreamInteger(text, value ? 1 : 0, false, format);
+    return appendStreamInteger(text, value ? 1 : 0, false, true, format);
 }
 
 void appendStreamPointer(NumberText& text, void const* pointer)

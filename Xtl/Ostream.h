@@ -51,8 +51,10 @@ struct NoUnit
 void appendStreamDouble(NumberText& text, double value, std::ios_base const& format);
 
 // The text of an integer: the magnitude in the stream's base with its sign
-// (decimal) or base prefix (showbase). Returns where internal padding goes.
-std::size_t appendStreamInteger(NumberText& text, unsigned long long magnitude, bool negative,
+// (decimal) or base prefix (showbase). As in the standard's num_put, showpos
+// gives '+' only to a non-negative value of a signed type (a bool counts as
+// one). Returns where internal padding goes.
+std::size_t appendStreamInteger(NumberText& text, unsigned long long magnitude, bool negative, bool signedType,
                                 std::ios_base const& format);
 
 // "true"/"false" with boolalpha, else "1"/"0" as a number.
@@ -247,10 +249,10 @@ private:
         std::size_t internal;
         if (basefield == std::ios_base::hex || basefield == std::ios_base::oct) {
             // Other bases show the bits of the type, as the standard does.
-            internal = Private::appendStreamInteger(text, static_cast<U>(value), false, *this);
+            internal = Private::appendStreamInteger(text, static_cast<U>(value), false, true, *this);
         } else {
             U magnitude = value < 0 ? static_cast<U>(U(0) - static_cast<U>(value)) : static_cast<U>(value);
-            internal = Private::appendStreamInteger(text, magnitude, value < 0, *this);
+            internal = Private::appendStreamInteger(text, magnitude, value < 0, true, *this);
         }
         return insertText(text.data(), text.size(), internal);
     }
@@ -261,7 +263,7 @@ private:
         if constexpr (kNarrow)
             return base(static_cast<Base&>(*this) << value);
         Private::NumberText text;
-        std::size_t internal = Private::appendStreamInteger(text, value, false, *this);
+        std::size_t internal = Private::appendStreamInteger(text, value, false, false, *this);
         return insertText(text.data(), text.size(), internal);
     }
 

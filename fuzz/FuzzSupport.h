@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -68,6 +71,29 @@ private:
     const std::uint8_t* mData;
     std::size_t mSize;
     std::size_t mPos = 0;
+};
+
+// A directory of the target's files for the life of the process; its
+// path is empty when none could be made.
+class WorkDir
+{
+public:
+    WorkDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "mistrel-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            mPath = pattern;
+    }
+    ~WorkDir()
+    {
+        std::error_code ignored;
+        if (!mPath.empty())
+            std::filesystem::remove_all(mPath, ignored);
+    }
+    const std::string& Path() const { return mPath; }
+
+private:
+    std::string mPath;
 };
 
 } // namespace fuzz

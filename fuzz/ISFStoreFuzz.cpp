@@ -42,28 +42,6 @@ Bytes JavaArray(std::uint8_t control, const Bytes& bytes, bool withTime)
     return array;
 }
 
-// The directory of the store's file for the life of the process.
-class WorkDir
-{
-public:
-    WorkDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mistrel-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            mPath = pattern;
-    }
-    ~WorkDir()
-    {
-        std::error_code ignored;
-        if (!mPath.empty())
-            std::filesystem::remove_all(mPath, ignored);
-    }
-    const std::string& Path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
-
 // The whole file in one read (the reader's stream iterator is slow under
 // the fuzzer's instrumentation).
 Bytes FileBytes(const std::string& path)
@@ -88,7 +66,7 @@ Bytes FileBytes(const std::string& path)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::QuietLog();
-    static WorkDir dir;
+    static fuzz::WorkDir dir;
     FUZZ_CHECK(!dir.Path().empty());
     const std::string path = dir.Path() + "/store.isf";
 

@@ -256,6 +256,28 @@ def stream_seeds():
     write("compressed_frame", cf)
 
 
+def vlf_record(code, payload, length=None, sub=1, proc=2, ticks=133000000000000000):
+    """One stored VLF record: the 24-byte header (subscription id, reserved,
+    processor id, PC ticks, then the log record's length, code and time
+    stamp) and the payload; length defaults to the record's own."""
+    if length is None:
+        length = 12 + len(payload)
+    return struct.pack("<BBHqHHQ", sub, 0, proc, ticks, length, code, 0x1122334455667788) + payload
+
+
+def vlf_seeds():
+    codes = [0x1FEA, 0x1FEB, 0x1FEC, 0x1FEE, 0x1FF0, 0x1FFA, 0x1FFB, 0x1FFC, 0x1018, 0x412F]
+    good = b"".join(vlf_record(c, bytes([0x4B, 0x12, c & 0xFF])) for c in codes)
+    return [
+        good,
+        vlf_record(0x1FEA, b""),                                  # L = 12
+        good + b"\x5a" * 23,                                       # a header cut short
+        good + vlf_record(0x412F, b"", length=0xFFFF) + good,     # payload past the end
+        good + vlf_record(0x412F, b"", length=11) + good,         # L below 12
+        vlf_record(0x412F, b"\x77") + vlf_record(0x412F, b"\xee" * 65600, length=5),  # more than one span
+    ]
+
+
 def main():
     diag = hex_fixtures("Shared/DiagBufferTest.cpp", "Shared/DiagLogTest.cpp", "Shared/DiagSubsystemTest.cpp",
                         "Shared/DiagLogMaskTest.cpp", "jni/ISFItemKindsTest.cpp")
@@ -289,6 +311,20 @@ def main():
                        "Xtl/FormatGlibcTest.cpp", keep=lambda b: b"%" in b)
     write("format", [bytes([5, 0xFD, 3, 0, i & 0xFF]) + f for i, f in enumerate(formats)])
 
+    # The hostile formats and the edge list of printf over Atoms, behind
+    # argument lists of a huge '*', a negative one, texts and numbers.
+    source = (TESTS / "Xtl/AtomFormatTest.cpp").read_text()
+    hostile = source[source.index("HostileFormatsStayInBounds"):source.index("WidthsAndPrecisionsAreClamped")]
+    atom_formats = [unescape(m.group(1)) for m in LITERAL.finditer(hostile)]
+    atom_formats = [f for f in atom_formats if b"%" in f] + literals("Xtl/AtomFormatTest.cpp", keep=lambda b: b"%" in b)
+    int32 = lambda v: bytes([3]) + struct.pack("<iI", v, 0)
+    headers = [
+        bytes([4]) + int32(0x7FFFFFFF) + int32(-1) + bytes([13]) + b"ab%s\0\0\0\0\0" + bytes([12]) + struct.pack("<d", 1.5),
+        bytes([3]) + int32(-2147483648) + int32(4096) + bytes([14]) + b"\xff\xfe\0\0\0\0\0\0",
+        bytes([2]) + int32(0) + int32(0),
+    ]
+    write("atom_format", [headers[i % len(headers)] + f for i, f in enumerate(atom_formats)])
+
     paths = literals("System/PathNormaliseTest.cpp", "System/PathOperationsTest.cpp",
                      keep=lambda b: len(b) < 100)
     write("path", [bytes([len(a)]) + a + b for a, b in zip(paths, paths[1:] + paths[:1])])
@@ -313,6 +349,7 @@ def main():
     write("unicode", uni)
 
     stream_seeds()
+    write("vlf", vlf_seeds())
 
 
 if __name__ == "__main__":

@@ -12,10 +12,10 @@ native_pkgs=(
   zlib1g-dev liblz4-dev lz4 android-liblog-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
-  tshark ppp
+  tshark wireshark-common tcpdump ppp
   g++-aarch64-linux-gnu qemu-user
   clang libclang-rt-14-dev
-  nodejs
+  nodejs python3
 )
 arm64_pkgs=(
   libc6:arm64 libstdc++6:arm64

@@ -5,10 +5,10 @@
 
 #include "Diag/Log/DlfPacketImpl.h"
 #include "Diag/Log/EventRecord.h"
+#include "Diag/Log/RecordFile.h"
 #include "Lang/BufferCast.h"
 #include "Lang/OutOfRangeException.h"
 #include "Lang/Throw.h"
-#include "System/Io/BasicStreamBuffer.h"
 #include "System/Io/ReadFully.h"
 #include "Variant/Atom.h"
 
@@ -19,8 +19,8 @@ namespace {
 constexpr char kSource[] = "Diag/Log/DlfFileImpl";
 constexpr int kClosedLine = 45;
 constexpr int kReadOnlyLine = 50;
-constexpr int kZeroLengthLine = 156;
-constexpr int kPacketRangeLine = 198;
+constexpr int kZeroLengthLine = 146;
+constexpr int kPacketRangeLine = 188;
 constexpr int kLoopbackLine = 58;
 constexpr int kCommandNotBuiltLine = 66;
 
@@ -94,21 +94,11 @@ DlfFileImpl::~DlfFileImpl() = default;
 Rc::Pointer<FileImpl> DlfFileImpl::open(System::Path const& path, System::Io::FileAccessMode const& access,
                                         Progress progress)
 {
-    Rc::Pointer<System::Io::File> file;
-    file.create();
-    Rc::Pointer<System::Io::BasicStreamBuffer<unsigned char>> buffered;
-    buffered.create(Rc::Pointer<Stream>(file), STREAM_BUFFER_SIZE);
+    Rc::Pointer<Stream> const stream = Private::openRecordStream(path, access);
     Rc::Pointer<DlfFileImpl> impl;
     impl.create();
-    if (access == System::Io::FileAccessMode::Read) {
-        file->open(path, System::Io::FileOpenMode::OpenExisting, System::Io::FileAccessMode::Read,
-                   System::Io::FileAccessMode::Read, System::Io::File::Flags::Enum(0));
-        impl->m_readOnly = true;
-    } else {
-        file->open(path, System::Io::FileOpenMode::CreateAlways, System::Io::FileAccessMode::ReadWrite,
-                   static_cast<System::Io::FileAccessMode::Enum>(0), System::Io::File::Flags::Enum(0));
-    }
-    impl->doAttach(buffered, std::make_unique<PacketIndex>(), progress);
+    impl->m_readOnly = access == System::Io::FileAccessMode::Read;
+    impl->doAttach(stream, std::make_unique<PacketIndex>(), progress);
     return impl;
 }
 

@@ -46,8 +46,6 @@ public:
     static constexpr unsigned long long CACHED_PACKET = 1ull << 63;
     // The largest record: the span read for one file packet.
     static constexpr unsigned long long MAX_RECORD_LENGTH = 0xFFFF;
-    // The stream buffer of the file.
-    static constexpr unsigned long long STREAM_BUFFER_SIZE = 1048576;
     // The smallest data size of a packet buffer.
     static constexpr unsigned long long MIN_PACKET_DATA = 4096;
     // The packet buffer's data: a zero byte and the record's length field

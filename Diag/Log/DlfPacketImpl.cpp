@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Diag/Log/DlfFileImpl.h"
+#include "Diag/Log/RecordFile.h"
 #include "Lang/BufferCast.h"
 #include "Lang/Throw.h"
 
@@ -11,26 +12,14 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/DlfPacketImpl";
-constexpr int kPayloadNotBuiltLine = 50;
+constexpr int kPayloadNotBuiltLine = 39;
 
 constexpr unsigned char kNoMultiSimId = 255;
 constexpr unsigned short kNoProcessorId = 255;
 
-// Command ids the item reports for log codes that carry no command byte.
-constexpr unsigned char kLogResponseCommand = 0x10;
-constexpr unsigned char kMessageCommand = 0x1F;
-constexpr unsigned char kExtendedMessageCommand = 0x79;
-constexpr unsigned char kEventReportCommand = 0x60;
+// The pseudo commands of the records DLF presents its own way.
 constexpr unsigned char kGpsCommand = 0xFE;
 constexpr unsigned char kAnnotationCommand = 0xFD;
-constexpr unsigned short kLegacyMessageLogId = 0x1018;
-
-// The log codes whose record holds a command, command code first.
-bool isCommandFirst(unsigned short logId)
-{
-    return logId == LogId::RequestLogId || logId == LogId::ExtendedMessageLogId || logId == LogId::ResponseLogId ||
-           logId == LogId::ResponseAltLogId;
-}
 
 bool isBuilt(unsigned short logId)
 {
@@ -105,28 +94,18 @@ unsigned long long DlfItemImpl::getLogIndex() const
 
 CommandDirection DlfItemImpl::getDirection() const
 {
-    return m_packet->getRecord()->getLogId() == LogId::RequestLogId ? CommandDirection::Request
-                                                                     : CommandDirection::Response;
+    return Private::recordDirection(m_packet->getRecord());
 }
 
 CommandId DlfItemImpl::getCommandId() const
 {
     Record const* const record = m_packet->getRecord();
     unsigned short const logId = record->getLogId();
-    unsigned char code = kLogResponseCommand;
-    if (logId == LogId::ExtendedMessageLogId)
-        code = kExtendedMessageCommand;
-    else if (isCommandFirst(logId))
-        code = record->getPayloadLength() != 0 ? record->getPayload()[0] : kLogResponseCommand;
-    else if (logId == LogId::MessageLogId || logId == kLegacyMessageLogId)
-        code = kMessageCommand;
-    else if (logId == LogId::GpsLogId)
-        code = kGpsCommand;
-    else if (logId == LogId::EventLogId)
-        code = kEventReportCommand;
-    else if (logId == LogId::AnnotationLogId)
-        code = kAnnotationCommand;
-    return static_cast<CommandId::Enum>(code);
+    if (logId == LogId::GpsLogId)
+        return static_cast<CommandId::Enum>(kGpsCommand);
+    if (logId == LogId::AnnotationLogId)
+        return static_cast<CommandId::Enum>(kAnnotationCommand);
+    return Private::recordCommandId(record);
 }
 
 unsigned long long DlfItemImpl::getPayloadLength() const
@@ -141,8 +120,8 @@ unsigned char const* DlfItemImpl::getPayload() const
     unsigned short const logId = record->getLogId();
     if (isBuilt(logId))
         return builtPayload().data();
-    if (isCommandFirst(logId))
-        return record->getPayloadLength() != 0 ? record->getPayload() + sizeof(CommandRecord) : nullptr;
+    if (Private::isCommandFirst(logId))
+        return Private::commandFirstPayload(record);
     return m_packet->getResponsePayload();
 }
 

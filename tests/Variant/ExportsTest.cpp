@@ -119,4 +119,25 @@ TEST_F(Exports, ConversionMembers)
     EXPECT_TRUE(has("Lang::Cast<wchar_t, unsigned short*>::execute" + kOperands));
 }
 
+// printf over Atoms and the field formatter's operations, in each encoding.
+TEST_F(Exports, FormattingOperations)
+{
+    std::string const utf8 = "Lang::Platform::BasicString<Lang::Platform::Utf8, std::allocator<Lang::Platform::Utf8::Storage> >";
+    EXPECT_TRUE(has(utf8 + " Xtl::Private::formatv<Lang::Platform::Utf8>(" + utf8
+                    + " const&, std::vector<Lang::Atom, std::allocator<Lang::Atom> > const&)"));
+    for (char const* encoding : {"Utf8", "Utf16", "Utf32"}) {
+        std::string const member = std::string("Text::BasicFieldFormat<Lang::Platform::") + encoding + ">::";
+        int prints = 0, writers = 0, manips = 0;
+        for (std::string const& line : sNames) {
+            prints += line.find(member + "print(") != std::string::npos;
+            writers += line.find(member + "write") != std::string::npos;
+            manips += line.find(member + "manip(") != std::string::npos;
+        }
+        // 12 value types and the text; writeHex, writeBinary, 9 writeOctal, 7 writeDecimal.
+        EXPECT_EQ(prints, 13) << encoding;
+        EXPECT_EQ(writers, 18) << encoding;
+        EXPECT_EQ(manips, 1) << encoding;
+    }
+}
+
 } // namespace

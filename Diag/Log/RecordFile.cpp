@@ -1,0 +1,65 @@
+#include "Diag/Log/RecordFile.h"
+
+#include "System/Io/BasicStreamBuffer.h"
+
+namespace Diag::Log::Private {
+
+namespace {
+
+// Command ids for log codes that carry no command byte.
+constexpr unsigned char kLogResponseCommand = 0x10;
+constexpr unsigned char kMessageCommand = 0x1F;
+constexpr unsigned char kExtendedMessageCommand = 0x79;
+constexpr unsigned char kEventReportCommand = 0x60;
+constexpr unsigned short kLegacyMessageLogId = 0x1018;
+
+} // namespace
+
+Rc::Pointer<System::Io::BasicStream<unsigned char>> openRecordStream(System::Path const& path,
+                                                                     System::Io::FileAccessMode const& access)
+{
+    Rc::Pointer<System::Io::File> file;
+    file.create();
+    Rc::Pointer<System::Io::BasicStreamBuffer<unsigned char>> buffered;
+    buffered.create(Rc::Pointer<System::Io::BasicStream<unsigned char>>(file), RECORD_STREAM_BUFFER_SIZE);
+    if (access == System::Io::FileAccessMode::Read)
+        file->open(path, System::Io::FileOpenMode::OpenExisting, System::Io::FileAccessMode::Read,
+                   System::Io::FileAccessMode::Read, System::Io::File::Flags::Enum(0));
+    else
+        file->open(path, System::Io::FileOpenMode::CreateAlways, System::Io::FileAccessMode::ReadWrite,
+                   static_cast<System::Io::FileAccessMode::Enum>(0), System::Io::File::Flags::Enum(0));
+    return buffered;
+}
+
+bool isCommandFirst(unsigned short logId)
+{
+    return logId == LogId::RequestLogId || logId == LogId::ExtendedMessageLogId || logId == LogId::ResponseLogId ||
+           logId == LogId::ResponseAltLogId;
+}
+
+CommandDirection recordDirection(Record const* record)
+{
+    return record->getLogId() == LogId::RequestLogId ? CommandDirection::Request : CommandDirection::Response;
+}
+
+CommandId recordCommandId(Record const* record)
+{
+    unsigned short const logId = record->getLogId();
+    unsigned char code = kLogResponseCommand;
+    if (logId == LogId::ExtendedMessageLogId)
+        code = kExtendedMessageCommand;
+    else if (isCommandFirst(logId))
+        code = record->getPayloadLength() != 0 ? record->getPayload()[0] : kLogResponseCommand;
+    else if (logId == LogId::MessageLogId || logId == kLegacyMessageLogId)
+        code = kMessageCommand;
+    else if (logId == LogId::EventLogId)
+        code = kEventReportCommand;
+    return static_cast<CommandId::Enum>(code);
+}
+
+unsigned char const* commandFirstPayload(Record const* record)
+{
+    return record->getPayloadLength() != 0 ? record->getPayload() + sizeof(CommandRecord) : nullptr;
+}
+
+} // namespace Diag::Log::Private

@@ -1,0 +1,45 @@
+// What the two formats of back-to-back log records, DLF and VLF, share:
+// the stream their open makes, and the DIAG command an item view derives
+// from a stored log record.
+//
+// openRecordStream: read access opens an existing file for reading; any
+// other access deletes a file of that name and starts an empty one for
+// reading and writing. The file is read and written through a 1 MiB stream
+// buffer, the stream returned.
+//
+// The command of a record, by its log code (L its length):
+//
+//   log code              command id                  command payload
+//   0x1FEA (request)      first payload byte,         the record's payload from
+//   0x1FF0, 0x1FFA        0x10 when L < 13            its second byte (absent
+//   0x1FEB                0x79                        when L < 13)
+//   0x1FEC, 0x1018        0x1F                        the response form
+//   0x1FFB                0x60                        the response form
+//   any other code        0x10                        the response form
+//
+// Only 0x1FEA is a request. A format may present further codes its own way
+// (DLF: GPS fixes and annotations) before asking here.
+#pragma once
+
+#include "Diag/Command.h"
+#include "Diag/Log/Record.h"
+#include "System/Io/BasicStream.h"
+#include "System/Io/File.h"
+#include "System/Path.h"
+
+namespace Diag::Log::Private {
+
+constexpr unsigned long long RECORD_STREAM_BUFFER_SIZE = 1048576;
+
+Rc::Pointer<System::Io::BasicStream<unsigned char>> openRecordStream(System::Path const& path,
+                                                                     System::Io::FileAccessMode const& access);
+
+// The log codes whose record holds a command, command code first.
+bool isCommandFirst(unsigned short logId);
+
+CommandDirection recordDirection(Record const* record);
+CommandId recordCommandId(Record const* record);
+// The command payload of a command-first record, null when it is absent.
+unsigned char const* commandFirstPayload(Record const* record);
+
+} // namespace Diag::Log::Private

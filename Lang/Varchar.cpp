@@ -1,0 +1,20 @@
+#include "Lang/Varchar.h"
+
+#include "Lang/NullPointerException.h"
+#include "Lang/Throw.h"
+
+namespace Lang::Private {
+
+namespace {
+
+constexpr char kSource[] = "Lang/Varchar";
+constexpr int kNullTextLine = 163;
+
+} // namespace
+
+void throwVarcharNullText()
+{
+    LANG_THROW_IN(kSource, kNullTextLine, "assign", NullPointerException(String("NULL string parameter")));
+}
+
+} // namespace Lang::Private

@@ -1,0 +1,92 @@
+// One DPL data packet being reassembled from its segments, and the libpcap
+// records the capture files are made of.
+//
+// libpcap record (microsecond time stamps), every field little-endian:
+//
+//   offset  size  field
+//   0       4     seconds since 1970-01-01 00:00 (gps_to_local_time)
+//   4       4     microseconds (gps_to_local_time)
+//   8       4     captured length: the number of data bytes that follow
+//   12      4     wire length
+//   16      ...   data
+//
+//   kind        data                                  captured       wire
+//   complete    every segment in slot order           L = sum        max(IP length, L)
+//   incomplete  leading run, then the placeholder     run + 45       run + 46
+//   lost        "PACKET <n>DROPPED BY DIAG." and NUL  text + 1       text + 2
+//
+// The IP length is read from the first segment (IPv4 total length, or the
+// IPv6 payload length plus 40); a wire length is never below the captured
+// one, and a first segment too short for the field gives L.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Pakettor/logpoint.h"
+#include "Xtl/Ostream.h"
+
+constexpr unsigned int kPcapRecordHeaderSize = 16;
+constexpr unsigned int kPcapRecordSecondsOffset = 0;
+constexpr unsigned int kPcapRecordMicrosecondsOffset = kPcapRecordSecondsOffset + 4;
+constexpr unsigned int kPcapRecordCapturedLengthOffset = kPcapRecordMicrosecondsOffset + 4;
+constexpr unsigned int kPcapRecordWireLengthOffset = kPcapRecordCapturedLengthOffset + 4;
+
+// Bits of the segment word.
+constexpr std::uint16_t kSegmentNumberMask = 0x7FFF;
+constexpr std::uint16_t kLastSegmentBit = 0x8000;
+
+// Converts a raw DIAG time stamp (bits 16-63: units of 1.25 ms since
+// 1980-01-06 00:00 UTC; bits 10-15: units of 1/32 ms) into record time.
+void gps_to_local_time(unsigned long long timeStamp, unsigned int* seconds, unsigned int* microseconds);
+
+// One segment's own copy of its bytes. A copy that cannot be allocated ends
+// the run (ensure text "segment_data").
+class Segment
+{
+public:
+    Segment(unsigned short number, bool last, const char* data, unsigned int length);
+    ~Segment();
+
+    Segment(const Segment&) = delete;
+    Segment& operator=(const Segment&) = delete;
+
+    std::uint16_t segment_number;
+    bool last_segment;
+    std::uint32_t segment_length;
+    char* segment_data;
+};
+
+// Nothing derives from it: its destructor is not virtual.
+class DPLPacket final
+{
+public:
+    explicit DPLPacket(unsigned short sequenceNumber);
+    ~DPLPacket();
+
+    DPLPacket(const DPLPacket&) = delete;
+    DPLPacket& operator=(const DPLPacket&) = delete;
+
+    virtual void insertSegment(_dpl_hdr& header, const char* data, unsigned int length, unsigned long long timeStamp);
+    // The last segment seen and every slot up to it filled.
+    bool isComplete() const;
+    // The length of the IP packet at data: IPv4 total length, else the IPv6
+    // payload length plus 40 (modulo 65536). Needs 4 (IPv4) or 6 bytes.
+    unsigned short getPacketLength(const char* data) const;
+    unsigned short getSequenceNumber() const { return m_sequenceNumber; }
+    unsigned long long getTimeStamp() const { return m_timeStamp; }
+
+    // Writes the packet as one record (complete or incomplete).
+    void writeToPcap(Xtl::BasicOstream<char>* outputStream);
+    // Writes one lost-packet record whose data are text and its NUL.
+    static void writePcapMalformedPacket(Xtl::BasicOstream<char>* outputStream, unsigned int sequenceNumber,
+                                         unsigned long long timeStamp, const char* text);
+
+private:
+    std::uint16_t m_sequenceNumber;
+    std::uint64_t m_timeStamp;
+    bool m_finalSegmentReceived;
+    std::uint32_t m_numberOfSegments;
+    std::uint32_t m_totalLength;
+    std::vector<Segment*> m_segments;
+};
