@@ -3,17 +3,21 @@
 the fixtures of the tests: the hex byte strings and the text literals of the
 test sources, put into each target's input layout (see the comment at the
 top of each fuzz/*Fuzz.cpp). The WCDMA seeds are messages of each segment
-type built from the message layout in Shared/WCDMARRCAccumulator.h.
+type built from the message layout in Shared/WCDMARRCAccumulator.h. The
+compressed seeds are made by the system's zlib (Python's zlib module) and
+liblz4 (LZ4_compress_default through ctypes), as the tests make theirs.
 
     python3 fuzz/make-seeds.py      # rewrites fuzz/corpus/
 
 Seeds are named by the hash of their content, so a rerun changes nothing
 unless the fixtures did."""
+import ctypes
 import hashlib
 import pathlib
 import re
 import shutil
 import struct
+import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TESTS = ROOT / "tests"
@@ -162,6 +166,96 @@ def wcdma_seeds():
     return seeds
 
 
+def fcs16(body):
+    """The FCS-16 of RFC 1662, bit by bit."""
+    reg = 0xFFFF
+    for b in body:
+        reg ^= b
+        for _ in range(8):
+            reg = (reg >> 1) ^ 0x8408 if reg & 1 else reg >> 1
+    return ~reg & 0xFFFF
+
+
+def hdlc_encode(body):
+    """body, FCS low byte first, 7D/7E escaped, one closing flag."""
+    out = bytearray()
+    for b in body + struct.pack("<H", fcs16(body)):
+        out += bytes([0x7D, b ^ 0x20]) if b in (0x7D, 0x7E) else bytes([b])
+    return bytes(out) + b"\x7E"
+
+
+def marked(payload):
+    """An unframed frame: 7E, version 1, length (u16 LE), payload, 7E."""
+    return b"\x7E\x01" + struct.pack("<H", len(payload)) + payload + b"\x7E"
+
+
+LZ4 = ctypes.CDLL("liblz4.so.1")
+
+
+def lz4_block(data):
+    bound = LZ4.LZ4_compressBound(len(data))
+    out = ctypes.create_string_buffer(bound)
+    n = LZ4.LZ4_compress_default(data, out, len(data), bound)
+    assert n > 0
+    return out.raw[:n]
+
+
+def deflate(data, wbits=15, dictionary=None):
+    c = zlib.compressobj(6, zlib.DEFLATED, wbits, zdict=dictionary) if dictionary else zlib.compressobj(6, zlib.DEFLATED, wbits)
+    return c.compress(data) + c.flush()
+
+
+def compressed_frame(algorithm, option, payload, length=None):
+    n = len(payload) if length is None else length
+    return struct.pack("<HBB", n, option, algorithm) + b"\xAB\xCD" + payload
+
+
+def stream_seeds():
+    """Seeds of the time, zlib, LZ4, frame-stream and compressed-frame targets."""
+    times = literals("System/Time/SpanTest.cpp", "System/Time/DateTimeTest.cpp",
+                     keep=lambda b: 0 < len(b) < 40 and any(48 <= c <= 57 for c in b))
+    write("time", [bytes([0]) + t for t in times] + [bytes([1]) + t for t in times if b"/" in t or b"-" in t])
+
+    bodies = hex_fixtures("System/Net/HdlcFrameTest.cpp", "System/Net/NonHdlcFrameTest.cpp",
+                          "Diag/CompressedFrameTest.cpp")
+    hdlc = [hdlc_encode(b) for b in bodies]
+    hdlc.append(b"".join(hdlc[:6]))
+    hdlc.append(b"\x7E\x7E" + hdlc_encode(bytes(range(40))) + b"\x7D\x7E" + hdlc_encode(b"\x7D\x7E")[:-1])
+    unframed = [marked(b) for b in bodies] + [b"".join(marked(b) for b in bodies[:6])] + bodies[:10]
+    frames = ([bytes([0, 0]) + h for h in hdlc] + [bytes([2, 1]) + h for h in hdlc[:10]]
+              + [bytes([1, 0]) + u for u in unframed] + [bytes([3, 3]) + u for u in unframed[:10]])
+    write("frame_stream", frames)
+
+    contents = bodies + [b"".join(hdlc), b"".join(marked(b) for b in bodies), bytes(range(256)) * 4, bytes(70000)]
+    zl = [deflate(c) for c in contents]
+    zl += [deflate(contents[0], -15), deflate(contents[0], 31), deflate(contents[1], 15, bytes(range(32)))]
+    zl.append(deflate(contents[0]) + bytes(range(16)))
+    zl.append(deflate(bytes(range(256)) * 4)[:300])
+    write("zlib_file", [bytes([(7 * i) % 256]) + z for i, z in enumerate(zl)])
+
+    lz = [lz4_block(c) for c in contents if len(c) <= 262144]
+    lz.append(lz4_block(bytes(262145)))
+    lz.append(lz4_block(bytes(range(256)) * 8)[:-5])
+    write("lz4_file", [bytes([0]) + b for b in lz] + [bytes([1]) + b for b in lz[:3]])
+
+    inner_hdlc = b"".join(hdlc_encode(b) for b in bodies[:8]) + hdlc_encode(b"") + hdlc_encode(b"\x44\x7E\x45")[:-1]
+    inner_marked = b"".join(marked(b) for b in bodies[:8])
+    cf = []
+    for option, inner in ((1, inner_hdlc), (0, inner_marked)):
+        cf.append(compressed_frame(1, option, deflate(inner)))
+        cf.append(compressed_frame(0, option, lz4_block(inner)))
+    cf.append(compressed_frame(1, 0, deflate(inner_marked[:-1] + b"\x00")))
+    cf.append(compressed_frame(0, 0, lz4_block(b"\x00\x01\x01\x00\xDD\x7E")))
+    cf.append(compressed_frame(1, 0, deflate(b"\x7E\x01\x05\x00\xAA\xBB")))
+    cf.append(compressed_frame(2, 7, deflate(inner_marked)))
+    cf.append(compressed_frame(1, 2, deflate(inner_marked)))
+    cf.append(compressed_frame(1, 0, deflate(inner_marked), 200))
+    cf.append(compressed_frame(1, 1, deflate(bytes(3 << 20))))
+    cf.append(compressed_frame(0, 1, lz4_block(bytes(262145))))
+    cf.append(bytes.fromhex("01 00 01 01 00"))
+    write("compressed_frame", cf)
+
+
 def vlf_record(code, payload, length=None, sub=1, proc=2, ticks=133000000000000000):
     """One stored VLF record: the 24-byte header (subscription id, reserved,
     processor id, PC ticks, then the log record's length, code and time
@@ -257,6 +351,7 @@ def main():
     uni.append(b"\x01\x00" + b"\x00\xD8\x00\xDC\x3D\xD8")
     write("unicode", uni)
 
+    stream_seeds()
     write("vlf", vlf_seeds())
 
 
