@@ -73,6 +73,14 @@ TEST(EntryConcurrency, WritesAndClosesWhileStoresComeAndGo)
         });
     for (std::thread& t : threads)
         t.join();
+    // The last stores are live: a write to each reaches its file, however
+    // the threads above happened to be scheduled.
+    for (std::atomic<jlong>& slot : slots) {
+        if (Java_com_vellicor_vlx_tallomar_cISFStore_WriteItem(env, nullptr, slot.load(), array) == 0)
+            ++written;
+        else
+            ++unexpected;
+    }
     for (std::atomic<jlong>& slot : slots)
         Java_com_vellicor_vlx_tallomar_cISFStore_DeleteISFStore(env, nullptr, slot.exchange(0));
 
