@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Diag/Log/IsfItemImpl.h"
+#include "Diag/Log/IsfPacketImpl.h"
 #include "Lang/OutOfRangeException.h"
 #include "Lang/Throw.h"
 #include "Shared/ByteOrder.h"
@@ -23,9 +24,8 @@ constexpr int kReadErrorLine = 53;
 constexpr int kInvalidItemLine = 59;
 constexpr int kClosedLine = 64;
 constexpr int kNotWritableLine = 69;
-constexpr int kNoPacketsLine = 74;
-constexpr int kItemRangeLine = 409;
-constexpr int kPacketRangeLine = 456;
+constexpr int kItemRangeLine = 404;
+constexpr int kPacketRangeLine = 451;
 
 typedef std::lock_guard<System::Threading::Mutex> Lock;
 
@@ -67,11 +67,6 @@ constexpr unsigned char kStringKind = 7;
 [[noreturn]] void throwNotWritable(char const* function)
 {
     LANG_THROW_IN(kSource, kNotWritableLine, function, Lang::Exception("ISF log files cannot be written yet"));
-}
-
-[[noreturn]] void throwNoPackets(char const* function)
-{
-    LANG_THROW_IN(kSource, kNoPacketsLine, function, Lang::Exception("ISF packets cannot be read yet"));
 }
 
 } // namespace
@@ -455,7 +450,9 @@ Rc::Pointer<PacketImpl> IsfFileImpl::getPacket(unsigned long long index)
     if (index >= m_nItemCount)
         LANG_THROW(kSource, kPacketRangeLine, Lang::OutOfRangeException(Lang::String("nPacket"), index));
     // The packet view makes item `index` one log record.
-    throwNoPackets(__func__);
+    Rc::Pointer<IsfPacketImpl> packet;
+    packet.create(getItem(index));
+    return packet;
 }
 
 } // namespace Diag::Log

@@ -120,7 +120,7 @@ TEST_F(IsfFileTest, ReadsAClosedFileWithItsTimesDirectionsAndRestoredCodes)
     LangThrown const range = CatchLang([&] { file->getItem(6); });
     EXPECT_TRUE(range.Is<Lang::OutOfRangeException>());
     EXPECT_EQ(range.what, "nItem (6) out of range");
-    EXPECT_EQ(range.where, "Diag/Log/IsfFileImpl(409) : getItem");
+    EXPECT_EQ(range.where, "Diag/Log/IsfFileImpl(404) : getItem");
     EXPECT_EQ(CatchLang([&] { file->getPacket(6); }).what, "nPacket (6) out of range");
 
     // Views outlive the file.

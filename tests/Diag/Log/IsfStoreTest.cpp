@@ -122,3 +122,29 @@ TEST_F(IsfStoreTest, AFileCutBeforeCloseKeepsEveryCompleteItem)
 }
 
 } // namespace
+
+TEST_F(IsfStoreTest, TheToolVersionItemBecomesTheDiagVersionRecord)
+{
+    std::string const path = dir.File("version.isf");
+    ASSERT_EQ(store.OpenNewFileStore(path), kISFOk);
+    Write(PROTOCOL_FROM_TARGET, LogPacket(0x1010, 40), kStartMs);
+    ASSERT_EQ(store.CloseFileStore(), kISFOk);
+
+    auto file = OpenRead(path);
+    Bytes const item = Whole(file->getItem(0));
+    ASSERT_EQ(item.size(), 165u);
+    auto packet = file->getPacket(0);
+    Diag::Log::Record const* record = packet->getRecord();
+    EXPECT_EQ(record->getLength(), 161);
+    EXPECT_EQ(record->getLogId(), 0x1FFD);
+    // The record is the item after its code byte and the response form's
+    // zero byte and length, unchanged.
+    auto const* start = reinterpret_cast<unsigned char const*>(record);
+    EXPECT_EQ(Bytes(start, start + 161), Bytes(item.begin() + 4, item.end()));
+    EXPECT_EQ(packet->getPcTime().toTimeSpan().toTicks(), file->getItem(0)->getPcTime().toTimeSpan().toTicks());
+    // The log packet after it comes out as the record it carries.
+    Bytes const logged = LogPacket(0x1010, 40);
+    auto const logPacket = file->getPacket(1);
+    auto const* next = reinterpret_cast<unsigned char const*>(logPacket->getRecord());
+    EXPECT_EQ(Bytes(next, next + logged.size() - 4), Bytes(logged.begin() + 4, logged.end()));
+}
