@@ -1,4 +1,5 @@
-// Little-endian field access for DIAG packets and item-store files.
+// Little-endian field access for DIAG packets and item-store files, and the
+// big-endian writers of the pppd record files.
 //
 // DIAG packets put multi-byte fields at arbitrary byte offsets, so every
 // field is assembled byte by byte; nothing is read through a typed pointer.
@@ -38,4 +39,17 @@ inline void PutLE64(u8* p, u64 v)
 {
     for (int i = 0; i < 8; ++i)
         p[i] = static_cast<u8>(v >> (8 * i));
+}
+
+// Most significant byte first.
+inline void PutBE16(u8* p, u16 v)
+{
+    p[0] = static_cast<u8>(v >> 8);
+    p[1] = static_cast<u8>(v);
+}
+
+inline void PutBE32(u8* p, u32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<u8>(v >> (8 * (3 - i)));
 }

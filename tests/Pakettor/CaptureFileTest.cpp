@@ -70,8 +70,11 @@ TEST_F(CaptureFileTest, Names)
     Interface iface(3);
     EXPECT_EQ(Utf8(titled.constructFileName(&iface, iface.enableUniDirLogging(kFlowIid, 0))),
               Path("run:1_iface 3_IP_Flow 0x60000105.pcap"));
-    // Naming opens and records nothing.
-    EXPECT_EQ(FileNameList::getInstance().getFileNameCount(), 0u);
+    // Naming opens and records nothing: the one name listed is the record
+    // file that the PPP-in-HDLC log point of 0x80000302 recorded when it was
+    // created.
+    EXPECT_EQ(FileNameList::getInstance().getFileNameCount(), 1u);
+    EXPECT_EQ(Utf8(FileNameList::getInstance().extractFileName()), Path("modem_iface 3_4278190130_Link 2.pcap"));
 }
 
 TEST_F(CaptureFileTest, UntrustedDescriptionStaysInTheOutputDirectory)

@@ -13,6 +13,7 @@
 #include "Support/Bytes.h"
 #include "Support/Command.h"
 #include "Support/LogCapture.h"
+#include "Support/Pppdump.h"
 #include "Support/RealTool.h"
 
 namespace {
@@ -44,30 +45,6 @@ Bytes ReferenceFrame(const Bytes& payload)
     }
     frame.push_back(0x7E);
     return frame;
-}
-
-// The packets of "pppdump -p" output: a "rcvd" line starts each one, and
-// every line holds up to 16 hex bytes in the columns after its six-character
-// lead, followed by their characters.
-std::vector<Bytes> ParsePppdumpPackets(const std::string& output)
-{
-    std::vector<Bytes> packets;
-    size_t pos = 0;
-    while (pos < output.size()) {
-        size_t end = output.find('\n', pos);
-        if (end == std::string::npos)
-            end = output.size();
-        std::string line = output.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.rfind("rcvd  ", 0) == 0)
-            packets.emplace_back();
-        else if (line.rfind("      ", 0) != 0 || packets.empty())
-            continue;
-        std::string cells = line.substr(6, 48);
-        Bytes bytes = Hex(cells);
-        packets.back().insert(packets.back().end(), bytes.begin(), bytes.end());
-    }
-    return packets;
 }
 
 } // namespace
@@ -237,8 +214,7 @@ TEST(HDLC, FlagPairHasNothingToCheck)
 // frame it finds; it is the reference reader of our encoder's output.
 TEST(HDLC, FramesReadBackByPppdump)
 {
-    const char* pppdump = "/usr/sbin/pppdump";
-    REQUIRE_TOOL(IsExecutable(pppdump), "pppdump");
+    REQUIRE_TOOL(IsExecutable(kPppdump), "pppdump");
 
     std::mt19937 random(3);
     std::vector<Bytes> payloads;
@@ -263,8 +239,12 @@ TEST(HDLC, FramesReadBackByPppdump)
 
     TempFile records("mistrel-pppdump", file);
     ASSERT_FALSE(records.Path().empty());
-    std::string output = CommandOutput(std::string(pppdump) + " -p -m 17000 " + records.Path() + " 2>&1");
-
-    EXPECT_EQ(output.find("BAD FCS"), std::string::npos) << output.substr(0, 2000);
-    EXPECT_EQ(ParsePppdumpPackets(output), payloads);
+    PppdumpOutput dumped = RunPppdump("-p -m 17000", records.Path());
+    std::vector<Bytes> packets;
+    for (const PppdumpPacket& packet : dumped.packets) {
+        EXPECT_FALSE(packet.badFcs) << ToHex(packet.bytes.data(), packet.bytes.size());
+        EXPECT_EQ(packet.direction, "rcvd");
+        packets.push_back(packet.bytes);
+    }
+    EXPECT_EQ(packets, payloads);
 }

@@ -1,0 +1,165 @@
+#include "Pakettor/PPPLogger.h"
+
+#include <cstring>
+#include <new>
+
+#include "Diag/Log/TimeStamp.h"
+#include "Pakettor/Pakettor.h"
+#include "Shared/ByteOrder.h"
+#include "System/Time/DateTime.h"
+#include "System/Time/Span.h"
+
+namespace {
+
+constexpr unsigned char kFlag = 0x7E;
+constexpr unsigned char kEscape = 0x7D;
+constexpr unsigned char kControl = 0x03;
+constexpr unsigned char kEscapedControl = kControl ^ 0x20;
+
+constexpr unsigned long long kTicksPerSecond = System::Time::Span::TICKS_PER_SECOND;
+constexpr unsigned long long kTicksPerTenth = kTicksPerSecond / 10;
+// 1970-01-01 to 1980-01-06: 315,964,800 seconds.
+constexpr unsigned long long kTicks1970To1980 =
+    Diag::Log::TimeStamp::EPOCH_TICKS - static_cast<unsigned long long>(System::Time::DateTime::UNIX_EPOCH_TICKS);
+
+const char kOpenFailed[] = "\nError: Failed to open file descriptor for ";
+const char kCreateMode[] = "w+b";
+
+// t's 100 ns ticks since 1980-01-06 00:00 UTC, the time stamp read in mode 0.
+unsigned long long ticksSince1980(unsigned long long t)
+{
+    long long const filetime =
+        Diag::Log::TimeStamp(t).toDateTime(Diag::Log::Mode::Mode0).toTimeSpan().toTicks();
+    return static_cast<unsigned long long>(filetime) - Diag::Log::TimeStamp::EPOCH_TICKS;
+}
+
+} // namespace
+
+cPPPDataBin::cPPPDataBin(char direction)
+    : m_length(0), m_state(kOutsideFrame), m_buffer(new (std::nothrow) unsigned char[kPPPBinSize]),
+      m_direction(direction)
+{
+}
+
+cPPPDataBin::~cPPPDataBin()
+{
+    m_length = 0;
+}
+
+void cPPPDataBin::SetTime(unsigned long long t)
+{
+    if (!m_buffer)
+        return;
+    unsigned char* head = m_buffer.get();
+    // 1. 100 ns ticks since 1980-01-06 00:00 UTC.
+    unsigned long long const ticks = ticksSince1980(t);
+    // 2. Seconds since 1970-01-01.
+    unsigned long long const seconds = (ticks + kTicks1970To1980) / kTicksPerSecond;
+    // 3. The head; the data length is filled when the record is written.
+    head[kPPPRecordResetTimeOffset] = kPPPRecordResetTime;
+    PutBE32(head + kPPPRecordSecondsOffset, static_cast<u32>(seconds));
+    head[kPPPRecordTimeStepOffset] = kPPPRecordTimeStep;
+    head[kPPPRecordTenthsOffset] = static_cast<unsigned char>((ticks % kTicksPerSecond) / kTicksPerTenth);
+    head[kPPPRecordDirectionOffset] = static_cast<unsigned char>(m_direction);
+    PutBE16(head + kPPPRecordLengthOffset, 0);
+    m_length = kPPPRecordHeadSize;
+}
+
+void cPPPDataBin::Append(unsigned char c)
+{
+    if (m_length < kPPPBinSize && m_buffer)
+        m_buffer[m_length++] = c;
+}
+
+bool cPPPDataBin::WriteBuffer(FILE* file)
+{
+    if (m_length == 0)
+        return false;
+    PutBE16(m_buffer.get() + kPPPRecordLengthOffset, static_cast<u16>(m_length - kPPPRecordHeadSize));
+    return fwrite(m_buffer.get(), 1, m_length, file) == m_length;
+}
+
+void cPPPDataBin::CDMATimeToFILETIME(const unsigned long long& t, unsigned long long& out)
+{
+    out = ticksSince1980(t) + Diag::Log::TimeStamp::EPOCH_TICKS;
+}
+
+cPPPLogger::cPPPLogger(const System::Path& path, CommonLogCodes first, CommonLogCodes second)
+    : m_firstCode(first), m_secondCode(second), m_file(nullptr), m_path(path), m_receivedBin(kPPPDirectionReceived),
+      m_sentBin(kPPPDirectionSent)
+{
+}
+
+cPPPLogger::cPPPLogger(FILE* file, CommonLogCodes first, CommonLogCodes second)
+    : m_firstCode(first), m_secondCode(second), m_file(file), m_path(), m_receivedBin(kPPPDirectionReceived),
+      m_sentBin(kPPPDirectionSent)
+{
+}
+
+cPPPLogger::~cPPPLogger()
+{
+    if (m_file != nullptr)
+        fclose(m_file);
+}
+
+unsigned int cPPPLogger::ProcessPacket(const char* data, unsigned int length, unsigned long long time,
+                                       CommonLogCodes code)
+{
+    // 1. The bin of the code's direction.
+    cPPPDataBin* bin = nullptr;
+    if (code == m_firstCode)
+        bin = &m_sentBin;
+    else if (code == m_secondCode)
+        bin = &m_receivedBin;
+    else
+        return 0;
+    if (length == 0)
+        return 0;
+
+    // 2. The walk, in the bin's frame state.
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+    unsigned int i = 0;
+    while (i < length) {
+        if (bytes[i] != kFlag) {
+            if (bin->m_state == cPPPDataBin::kInsideFrame)
+                bin->Append(bytes[i]);
+            ++i;
+            continue;
+        }
+        if (bin->m_state == cPPPDataBin::kOutsideFrame) {
+            // The opening flag and every flag right behind it.
+            while (i < length && bytes[i] == kFlag)
+                ++i;
+            bin->SetTime(time);
+            bin->Append(kFlag);
+            bin->m_state = cPPPDataBin::kInsideFrame;
+            continue;
+        }
+        // The closing flag.
+        // 2.1 The file, on the first complete frame.
+        if (m_file == nullptr) {
+            m_file = fopen(m_path.toString().c_str(), kCreateMode);
+            if (m_file == nullptr) {
+                PKTG_Ostream& out = PKTG_StandardOutput();
+                out << kOpenFailed << m_path.toString().c_str();
+                out.flush();
+                return kPPPOpenFailed;
+            }
+        }
+        // 2.2 to 2.4
+        bin->Append(kFlag);
+        bin->WriteBuffer(m_file);
+        if (bin->m_length != 0)
+            std::memset(bin->m_buffer.get(), 0, bin->m_length);
+        bin->m_length = 0;
+        bin->m_state = cPPPDataBin::kOutsideFrame;
+        // 2.5 The same flag, now outside a frame, opens the next one.
+    }
+    // 3.
+    return length;
+}
+
+bool cPPPLogger::IsControl(const unsigned char* p) const
+{
+    return p[0] == kControl || (p[0] == kEscape && p[1] == kEscapedControl);
+}
