@@ -6,6 +6,7 @@
 //
 // Input: the bytes of the file.
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "Diag/Log/File.h"
@@ -35,7 +36,11 @@ void ReadAll(Rc::Pointer<Diag::Log::File> const& file)
                 FUZZ_CHECK(item->getEndPayload() - item->getPayload() ==
                            static_cast<long long>(item->getPayloadLength()));
         } catch (Lang::Exception const&) {
-            // Records whose command views are not part of the library yet.
+            // A record its view refuses.
+        } catch (std::invalid_argument const&) {
+            // An annotation text that is not well-formed UTF-8 (the strings' rule).
+        } catch (std::range_error const&) {
+            // An annotation text cut off inside a character (the strings' rule).
         }
     }
 }
