@@ -104,9 +104,9 @@ Rc::Pointer<FileImpl> DlfFileImpl::attach(Rc::Pointer<Stream> const& stream, Pro
 
 void DlfFileImpl::appendEntry(unsigned long long entry)
 {
-    unsigned long long const count = m_packetIndex->size();
-    m_packetIndex->resize(count + 1);
-    m_packetIndex->set(count, entry);
+    // One entry more at the end of the index (kept in a temporary file
+    // through its block cache).
+    Private::appendIndexEntry(*m_packetIndex, entry);
 }
 
 Rc::Pointer<DlfFileImpl::Stream> const& DlfFileImpl::stream(char const* function) const

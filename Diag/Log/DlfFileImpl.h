@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "Diag/Log/FileImpl.h"
-#include "Lang/Containers/LargeVector.h"
+#include "Diag/Log/RecordFile.h"
 #include "Mem/CheckedPointer.h"
 #include "System/Io/BasicStream.h"
 #include "System/Io/File.h"
@@ -39,7 +39,7 @@ class DlfFileImpl : public FileImpl
 {
 public:
     typedef System::Io::BasicStream<unsigned char> Stream;
-    typedef Lang::Containers::large_vector<unsigned long long, 4096> PacketIndex;
+    typedef Private::RecordIndex PacketIndex;
     typedef Mem::CheckedPointer<App::ProgressReporter> Progress;
 
     // Bit 63 of an index entry marks a cached packet.

@@ -1,6 +1,6 @@
 // What the two formats of back-to-back log records, DLF and VLF, share:
-// the stream their open makes, and the DIAG command an item view derives
-// from a stored log record.
+// the stream their open makes, the file-backed index of record offsets, and
+// the DIAG command an item view derives from a stored log record.
 //
 // openRecordStream: read access opens an existing file for reading; any
 // other access deletes a file of that name and starts an empty one for
@@ -23,6 +23,7 @@
 
 #include "Diag/Command.h"
 #include "Diag/Log/Record.h"
+#include "Lang/Containers/LargeVector.h"
 #include "System/Io/BasicStream.h"
 #include "System/Io/File.h"
 #include "System/Path.h"
@@ -33,6 +34,16 @@ constexpr unsigned long long RECORD_STREAM_BUFFER_SIZE = 1048576;
 
 Rc::Pointer<System::Io::BasicStream<unsigned char>> openRecordStream(System::Path const& path,
                                                                      System::Io::FileAccessMode const& access);
+
+// The file offsets of the records, in file order.
+typedef Lang::Containers::large_vector<unsigned long long, 4096> RecordIndex;
+
+inline void appendIndexEntry(RecordIndex& index, unsigned long long entry)
+{
+    unsigned long long const count = index.size();
+    index.resize(count + 1);
+    index.set(count, entry);
+}
 
 // The log codes whose record holds a command, command code first.
 bool isCommandFirst(unsigned short logId);

@@ -36,7 +36,7 @@
 #include <memory>
 
 #include "Diag/Log/FileImpl.h"
-#include "Lang/Containers/LargeVector.h"
+#include "Diag/Log/RecordFile.h"
 #include "Mem/CheckedPointer.h"
 #include "System/Io/BasicStream.h"
 #include "System/Io/File.h"
@@ -77,7 +77,7 @@ class VlfFileImpl : public FileImpl
 {
 public:
     typedef System::Io::BasicStream<unsigned char> Stream;
-    typedef Lang::Containers::large_vector<unsigned long long, 4096> PacketIndex;
+    typedef Private::RecordIndex PacketIndex;
     typedef Mem::CheckedPointer<App::ProgressReporter> Progress;
 
     // The packet buffer: the header's first 12 bytes, then the response form
