@@ -1,0 +1,115 @@
+// Diag::Log::FileCreator: turns DIAG requests and responses into log
+// packets of a target log file. It is the one place that decides which log
+// record a response becomes:
+//
+//   command  written as
+//   0x10     the log item it carries, under the item's own log code
+//   0x60     one packet per event, code 0x1FFB, each event in full form
+//   0x79     the extended message whole, code 0x1FEB
+//   0x92     a hashed message expanded through the VShrink3 table, 0x1FEB
+//   0x99     a hashed message of the VShrink4 kind
+//   0x98     the inner frame of a multi-SIM frame, written in turn
+//   0x9B     the inner frames of a compressed frame, written in turn
+//   other    the whole command under the caller's log code (raw packet)
+//
+// Requests are never dispatched: each is one raw packet. The writer only
+// appends through FileImpl::appendPacket, so one conversion serves every
+// writable format. It holds no state that changes after construction: its
+// operations are const and may run on several threads at once as far as
+// the target file, the commands and the publisher allow. The publisher is
+// not owned and must outlive the writer.
+//
+// Inner frames of multi-SIM and compressed frames go back through the
+// dispatch one level deeper; past CompressedFrame::kMaxNestingDepth levels
+// a frame is stored raw with a warning, so a crafted recording cannot make
+// the conversion recurse without bound.
+#pragma once
+
+#include "Diag/Command.h"
+#include "Diag/Log/FileImpl.h"
+#include "Diag/Log/Record.h"
+#include "Diag/VShrinkHash.h"
+#include "Lang/String.h"
+#include "Mem/RefCount.h"
+#include "System/Time/DateTime.h"
+#include "messaging/IMessagePublisher.h"
+
+namespace Diag::Log {
+
+class FileCreator
+{
+public:
+    // Empty tool name and version, two new empty hash tables and the
+    // process-wide publisher.
+    FileCreator();
+    // Shares the tables; an empty table is replaced by a new empty one and
+    // a null publisher by the process-wide one.
+    FileCreator(Lang::String const& toolName, unsigned short majorVersion, unsigned short minorVersion,
+                Lang::String const& version, Rc::Pointer<VShrink3Hash> const& vshrink3,
+                Rc::Pointer<VShrink4Hash> const& vshrink4, App::IMessagePublisher* publisher);
+    virtual ~FileCreator();
+
+    // Dispatch by command code (table above); logId serves only the raw
+    // packet.
+    void writeResponse(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
+                       System::Time::DateTime const& pcTime, LogId const& logId, unsigned char subscriptionId,
+                       unsigned short processorId) const;
+    // One raw packet under logId, ids 255 and 255.
+    void writeRequest(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
+                      System::Time::DateTime const& pcTime, LogId const& logId) const;
+    void writeLogResponse(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
+                          System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                          unsigned short processorId) const;
+    void writeEventResponse(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
+                            System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                            unsigned short processorId) const;
+
+    // Tool header: annotation and DIAG version packets.
+    void writeHeader(Rc::Pointer<FileImpl> const& file, Lang::String const& text,
+                     System::Time::DateTime const& time) const;
+    void writeAnnotationPacket(Rc::Pointer<FileImpl> const& file, Lang::String const& text,
+                               System::Time::DateTime const& time, unsigned char subscriptionId,
+                               unsigned short processorId) const;
+    void writeDiagVersionPacket(Rc::Pointer<FileImpl> const& file, System::Time::DateTime const& versionTime,
+                                System::Time::DateTime const& packetTime) const;
+
+    // Extended messages and their hashed forms.
+    void writeExtendedMessage(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
+                              System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                              unsigned short processorId) const;
+    void writeVShrink3ExtendedMessage(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
+                                      System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                                      unsigned short processorId) const;
+    void writeVShrink4ExtendedMessage(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
+                                      System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                                      unsigned short processorId) const;
+
+    // Nested frames: the inner frame's ids come from the multi-SIM header.
+    void writeMultiSimFrame(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
+                            System::Time::DateTime const& pcTime) const;
+    void writeCompressedFrame(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
+                              System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                              unsigned short processorId) const;
+
+private:
+    // The dispatch and the nested writers at a nesting depth (0 for a
+    // frame of the recording itself).
+    void writeResponseAt(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
+                         System::Time::DateTime const& pcTime, LogId const& logId, unsigned char subscriptionId,
+                         unsigned short processorId, unsigned depth) const;
+    void writeMultiSimFrameAt(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
+                              System::Time::DateTime const& pcTime, unsigned depth) const;
+    void writeCompressedFrameAt(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
+                                System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                                unsigned short processorId, unsigned depth) const;
+
+    Lang::String m_toolName;
+    unsigned short m_majorVersion;
+    unsigned short m_minorVersion;
+    Lang::String m_version;
+    Rc::Pointer<VShrink3Hash> m_vshrink3;
+    Rc::Pointer<VShrink4Hash> m_vshrink4;
+    App::IMessagePublisher* m_publisher;
+};
+
+} // namespace Diag::Log
