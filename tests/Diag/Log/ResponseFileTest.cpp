@@ -20,6 +20,7 @@
 #include "RecordingFixtures.h"
 #include "Support/Files.h"
 #include "Support/LangThrown.h"
+#include "Support/RecordingProgress.h"
 #include "Support/RecordingStream.h"
 #include "Support/TempDir.h"
 #include "System/Net/Hdlc/Frame.h"
@@ -70,8 +71,8 @@ Bytes RecordBytes(Rc::Pointer<Diag::Log::Packet> const& packet)
 // two publishers and the progress reporter received.
 struct Conversion
 {
-    RecordingPublisher own;   // the constructor's
-    RecordingPublisher given; // convert's
+    ReportingPublisher own;   // the constructor's
+    ReportingPublisher given; // convert's
     RecordingProgress progress;
     unsigned long long packets = 0;
 
@@ -138,7 +139,7 @@ TEST(ResponseFile, IncompleteAndRejectedFramesAtTheEndAreDroppedSilently)
 
 TEST(ResponseFile, ProcessFrameReportsAnEmptyFrame)
 {
-    RecordingPublisher own;
+    ReportingPublisher own;
     ResponseFile responseFile(Lang::String("Tool"), 1, 2, Lang::String("v1"), {}, {}, &own);
     Rc::Pointer<System::Net::Hdlc::Frame> frame;
     frame.create(nullptr, 0);
@@ -150,7 +151,7 @@ TEST(ResponseFile, ProcessFrameReportsAnEmptyFrame)
 TEST(ResponseFile, OpenAttachesByTheExactExtension)
 {
     TempDir dir;
-    RecordingPublisher given;
+    ReportingPublisher given;
     // Nothing attached: convert throws for the missing frame stream.
     ResponseFile responseFile;
     std::string const upper = dir.File("upper.VMDL");
@@ -170,7 +171,7 @@ TEST(ResponseFile, OpenAttachesByTheExactExtension)
     ASSERT_TRUE(PutFile(vmdl, std::string(frame.begin(), frame.end())));
     ASSERT_TRUE(PutFile(vmdl2, std::string(content2.begin(), content2.end())));
     for (std::string const& path : {vmdl, vmdl2}) {
-        RecordingPublisher own;
+        ReportingPublisher own;
         ResponseFile opened(Lang::String(), 0, 0, Lang::String(), {}, {}, &own);
         opened.open(System::Path(path.c_str()));
         opened.convert(NewVlf(dir), false, &given, nullptr);
@@ -192,7 +193,7 @@ TEST(ResponseFile, ConvertedFilesHoldTheHeaderAndOnePacketPerFrame)
     };
     for (Row const& row : {Row{ResponseFile::CreateVlf, "out.vlf"}, Row{ResponseFile::CreateDlf, "out.dlf"}}) {
         TempDir dir;
-        RecordingPublisher own, given;
+        ReportingPublisher own, given;
         RecordingProgress progress;
         ResponseFile responseFile(Lang::String("Tool"), 1, 2, Lang::String("v1"), {}, {}, &own);
         responseFile.attach(Recording(recording), true);
@@ -248,7 +249,7 @@ TEST(ResponseFile, FramesWhoseWritingThrowsAreReportedAndNotCounted)
     // its item (the writer's own Lang exception), then a failed check.
     Bytes const recording = HdlcEncode(Hex("4B 01")) + HdlcEncode(Hex("4B 02")) + HdlcEncode(Hex("10 00 0C")) +
                             BadFcsFrame(Hex("4B 03")) + HdlcEncode(Hex("4B 04"));
-    RecordingPublisher own, given;
+    ReportingPublisher own, given;
     ResponseFile responseFile(Lang::String("Tool"), 1, 2, Lang::String("v1"), {}, {}, &own);
     responseFile.attach(Recording(recording), true);
     responseFile.convert(file, false, &given, nullptr);

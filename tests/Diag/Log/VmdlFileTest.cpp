@@ -23,6 +23,7 @@
 #include "Shared/ByteOrder.h"
 #include "Support/Files.h"
 #include "Support/LangThrown.h"
+#include "Support/RecordingProgress.h"
 #include "Support/TempDir.h"
 #include "System/FileSystem.h"
 
@@ -61,7 +62,7 @@ protected:
     }
 
     TempDir dir;
-    RecordingPublisher publisher;
+    ReportingPublisher publisher;
 };
 
 Bytes RecordBytes(Rc::Pointer<Diag::Log::Packet> const& packet)
