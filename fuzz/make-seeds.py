@@ -278,6 +278,39 @@ def vlf_seeds():
     ]
 
 
+def vmdl_seeds():
+    """VMDL (selector 0) and VMDL2 (selector 1) recordings of log responses,
+    raw responses, an event report and a compressed frame, with damaged
+    frames among them."""
+    def item(code, payload):
+        return struct.pack("<HHQ", 12 + len(payload), code, 0x0102030405060708) + payload
+
+    def log_response(it):
+        return b"\x10\x00" + struct.pack("<H", len(it)) + it
+
+    bodies = [log_response(item(0x412F, bytes([0x7E, 0x7D, 1, 2]))), log_response(item(0xB0C0, bytes(40))),
+              bytes.fromhex("4B 12 34 00 7E"), bytes.fromhex("60 0C 00 01 02 03 04 05 06 07 08 09 0A 0B 0C"),
+              b"\x9B" + compressed_frame(1, 1, deflate(hdlc_encode(bytes.fromhex("4B 01 02"))))]
+    hdlc = b"".join(hdlc_encode(b) for b in bodies)
+    bad = bytearray(hdlc_encode(bodies[0]))
+    bad[0] ^= 1
+    unframed = b"".join(marked(b) for b in bodies)
+
+    def header(h, data_type):
+        return (struct.pack("<IBB", h, 1, data_type) + bytes(16))[:max(h, 6)]
+
+    return [
+        b"\x00" + hdlc,
+        b"\x00" + bytes(bad) + hdlc + hdlc_encode(bytes(17407)) + hdlc[:-1],
+        b"\x00",
+        b"\x01" + header(6, 1) + hdlc,
+        b"\x01" + header(16, 0) + unframed,
+        b"\x01" + header(6, 2) + unframed + b"\x7E\x02\x01\x00\xAA\x7E",
+        b"\x01" + header(0x100, 1) + hdlc,
+        b"\x01\x06\x0A",
+    ]
+
+
 def main():
     diag = hex_fixtures("Shared/DiagBufferTest.cpp", "Shared/DiagLogTest.cpp", "Shared/DiagSubsystemTest.cpp",
                         "Shared/DiagLogMaskTest.cpp", "jni/ISFItemKindsTest.cpp")
@@ -353,6 +386,7 @@ def main():
 
     stream_seeds()
     write("vlf", vlf_seeds())
+    write("vmdl_recording", vmdl_seeds())
 
 
 if __name__ == "__main__":
