@@ -34,10 +34,10 @@ namespace {
 constexpr char kSource[] = "Diag/Log/FileCreatorMessages";
 // No lines are fixed for these sites: each names its own.
 constexpr int kRecordLengthLine = 84;
-constexpr int kArgumentsLine = 183;
-constexpr int kRewrittenLengthLine = 199;
-constexpr int kVShrink3CaughtLine = 175;
-constexpr int kVShrink4CaughtLine = 230;
+constexpr int kArgumentsLine = 182;
+constexpr int kRewrittenLengthLine = 198;
+constexpr int kVShrink3CaughtLine = 174;
+constexpr int kVShrink4CaughtLine = 229;
 
 // A hashed message that could not be converted.
 constexpr unsigned short kUnconvertedLogId = 0;
@@ -160,11 +160,10 @@ void FileCreator::writeVShrink3ExtendedMessage(Rc::Pointer<FileImpl> const& file
     Target const target{*file, *command, pcTime, subscriptionId, processorId};
     unsigned char const* const data = target.command.getData();
     unsigned long long const size = target.command.getSize();
-    Lang::String const context = locationOf(kVShrink3CaughtLine, kFunction);
     // Reported with its location, then the command stored whole.
     auto const refuse = [&](Lang::Exception& e, int line) {
         e.where(locationOf(line, kFunction));
-        m_publisher->report(e, context);
+        m_publisher->report(e, locationOf(kVShrink3CaughtLine, kFunction));
         target.appendWhole(kUnconvertedLogId, kFunction);
     };
 
@@ -173,7 +172,7 @@ void FileCreator::writeVShrink3ExtendedMessage(Rc::Pointer<FileImpl> const& file
     try {
         message = messageOf<VShrink3ExtendedMessageResponseRecord>(target.command);
     } catch (...) {
-        reportCaught(*m_publisher, context);
+        reportCaught(*m_publisher, locationOf(kVShrink3CaughtLine, kFunction));
         target.appendWhole(kUnconvertedLogId, kFunction);
         return;
     }

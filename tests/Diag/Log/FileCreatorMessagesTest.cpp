@@ -289,10 +289,10 @@ TEST(FileCreatorMessages, ShortHashedMessagesAreReportedAndStoredRaw)
     for (Row const& row : std::vector<Row>{
              {"VShrink3", 0x92, &FileCreator::writeVShrink3ExtendedMessage,
               "N4Diag37VShrink3ExtendedMessageResponseRecordE (23)",
-              "Diag/Log/FileCreatorMessages(175) : writeVShrink3ExtendedMessage"},
+              "Diag/Log/FileCreatorMessages(174) : writeVShrink3ExtendedMessage"},
              {"VShrink4", 0x99, &FileCreator::writeVShrink4ExtendedMessage,
               "N4Diag37VShrink4ExtendedMessageResponseRecordE (17)",
-              "Diag/Log/FileCreatorMessages(230) : writeVShrink4ExtendedMessage"},
+              "Diag/Log/FileCreatorMessages(229) : writeVShrink4ExtendedMessage"},
          }) {
         SCOPED_TRACE(row.name);
         Writer w;
@@ -340,7 +340,7 @@ TEST(FileCreatorMessages, ReportReachesThePublishersSubscribers)
     EXPECT_EQ(subscriber.messages,
               (std::vector<std::string>{"2|Insufficient bytes (9) for cast to "
                                         "N4Diag37VShrink3ExtendedMessageResponseRecordE (23)|Caught at: "
-                                        "Diag/Log/FileCreatorMessages(175) : writeVShrink3ExtendedMessage"}));
+                                        "Diag/Log/FileCreatorMessages(174) : writeVShrink3ExtendedMessage"}));
     EXPECT_EQ(log.records.size(), 1u);
 }
 
@@ -380,8 +380,8 @@ TEST(FileCreatorMessages, ArgumentCountPastTheCommandIsRefused)
         EXPECT_EQ(report.what, "Insufficient bytes (" + std::to_string(row.size) + ") for " +
                                    std::to_string(row.count) + " arguments (" + std::to_string(24 + 4 * row.count) +
                                    ")");
-        EXPECT_EQ(report.where, "Diag/Log/FileCreatorMessages(183) : writeVShrink3ExtendedMessage");
-        EXPECT_EQ(report.context, "Diag/Log/FileCreatorMessages(175) : writeVShrink3ExtendedMessage");
+        EXPECT_EQ(report.where, "Diag/Log/FileCreatorMessages(182) : writeVShrink3ExtendedMessage");
+        EXPECT_EQ(report.context, "Diag/Log/FileCreatorMessages(174) : writeVShrink3ExtendedMessage");
         ExpectPacket(w.appended[0], 0, 0, command);
     }
 }
@@ -405,7 +405,7 @@ TEST(FileCreatorMessages, RewrittenMessagePastTheRecordLengthIsRefused)
         Reported const& report = w.publisher.reports[0];
         EXPECT_TRUE(report.outOfRange);
         EXPECT_EQ(report.what, "rewritten message length (65536) out of range [12, 65535]");
-        EXPECT_EQ(report.where, "Diag/Log/FileCreatorMessages(199) : writeVShrink3ExtendedMessage");
+        EXPECT_EQ(report.where, "Diag/Log/FileCreatorMessages(198) : writeVShrink3ExtendedMessage");
         ExpectPacket(w.appended[0], 0, 0, command);
     }
 }
