@@ -33,16 +33,12 @@ namespace {
 
 constexpr char kSource[] = "Diag/Log/FileCreatorMessages";
 // No lines are fixed for these sites: each names its own.
-constexpr int kRecordLengthLine = 84;
-constexpr int kArgumentsLine = 182;
-constexpr int kRewrittenLengthLine = 198;
-constexpr int kVShrink3CaughtLine = 174;
-constexpr int kVShrink4CaughtLine = 229;
+constexpr int kArgumentsLine = 133;
+constexpr int kVShrink3CaughtLine = 125;
+constexpr int kVShrink4CaughtLine = 180;
 
 // A hashed message that could not be converted.
-constexpr unsigned short kUnconvertedLogId = 0;
-// The largest record the 16-bit length field counts.
-constexpr unsigned long long kMaxRecordLength = 0xFFFF;
+constexpr LogIdEnumerationTraits::Enum kUnconvertedLogId = static_cast<LogIdEnumerationTraits::Enum>(0);
 
 // Offsets in the command, its code at 0.
 constexpr unsigned long long kCodeSize = sizeof(CommandRecord);
@@ -75,55 +71,6 @@ void reportCaught(App::IMessagePublisher& publisher, Lang::String const& context
     }
 }
 
-// The header of a record with payloadLength bytes; a record the 16-bit
-// length cannot count is refused.
-Record headerOf(unsigned long long payloadLength, unsigned short logId, TimeStamp const& stamp, char const* function)
-{
-    unsigned long long const length = Record::HEADER_SIZE + payloadLength;
-    if (length > kMaxRecordLength)
-        LANG_THROW_IN(kSource, kRecordLengthLine, function,
-                      Lang::OutOfRangeException("record length", length, Record::HEADER_SIZE, kMaxRecordLength));
-    Record header;
-    header.setLength(static_cast<unsigned short>(length));
-    header.setLogId(logId);
-    header.setTimeStamp(stamp);
-    return header;
-}
-
-TimeStamp stampOf(System::Time::DateTime const& time)
-{
-    return TimeStamp::fromDateTime(time, Mode::Mode2);
-}
-
-// The message's own time stamp, or the PC time's when there is one.
-TimeStamp stampOf(ExtendedMessageResponseRecord const& message, System::Time::DateTime const& pcTime)
-{
-    return pcTime.isZero() ? message.getTimeStamp() : stampOf(pcTime);
-}
-
-// One command and where its packets go.
-struct Target
-{
-    FileImpl& file;
-    Command const& command;
-    System::Time::DateTime const& pcTime;
-    unsigned char subscriptionId;
-    unsigned short processorId;
-
-    // The PC time handed on is the packet's own time stamp read back.
-    void append(Record const& header, unsigned char const* payload) const
-    {
-        file.appendPacket(&header, payload, header.getTimeStamp().toDateTime(Mode::Mode2), subscriptionId,
-                          processorId);
-    }
-
-    // The whole command under logId, stamped with the PC time, zero or not.
-    void appendWhole(unsigned short logId, char const* function) const
-    {
-        append(headerOf(command.getSize(), logId, stampOf(pcTime), function), command.getData());
-    }
-};
-
 // The message view behind the command code, after the code's own cast:
 // Lang::InsufficientBufferException when either is too short.
 template <class Message>
@@ -137,19 +84,25 @@ Message const* messageOf(Command const& command)
 
 } // namespace
 
+void FileCreator::writeUnconvertedMessage(FileImpl& file, Command const& command, System::Time::DateTime const& pcTime,
+                                          unsigned char subscriptionId, unsigned short processorId,
+                                          char const* function)
+{
+    Record const header = makeHeader(command.getSize(), kUnconvertedLogId, toTimeStamp(pcTime), function);
+    appendStamped(file, header, command.getData(), subscriptionId, processorId);
+}
+
 void FileCreator::writeExtendedMessage(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
                                        System::Time::DateTime const& pcTime, unsigned char subscriptionId,
                                        unsigned short processorId) const
 {
-    Target const target{*file, *command, pcTime, subscriptionId, processorId};
-
     // 1.
-    ExtendedMessageResponseRecord const* const message = messageOf<ExtendedMessageResponseRecord>(target.command);
-    // 2.
-    Record const header = headerOf(target.command.getSize(), LogId::ExtendedMessageLogId,
-                                   stampOf(*message, pcTime), "writeExtendedMessage");
+    ExtendedMessageResponseRecord const* const message = messageOf<ExtendedMessageResponseRecord>(*command);
+    // 2. The message's own time stamp, or the PC time's when there is one.
+    TimeStamp const stamp = pcTime.isZero() ? message->getTimeStamp() : toTimeStamp(pcTime);
+    Record const header = makeHeader(command->getSize(), LogId::ExtendedMessageLogId, stamp, "writeExtendedMessage");
     // 3.
-    target.append(header, target.command.getData());
+    appendStamped(*file, header, command->getData(), subscriptionId, processorId);
 }
 
 void FileCreator::writeVShrink3ExtendedMessage(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
@@ -157,23 +110,21 @@ void FileCreator::writeVShrink3ExtendedMessage(Rc::Pointer<FileImpl> const& file
                                                unsigned short processorId) const
 {
     static constexpr char kFunction[] = "writeVShrink3ExtendedMessage";
-    Target const target{*file, *command, pcTime, subscriptionId, processorId};
-    unsigned char const* const data = target.command.getData();
-    unsigned long long const size = target.command.getSize();
-    // Reported with its location, then the command stored whole.
-    auto const refuse = [&](Lang::Exception& e, int line) {
-        e.where(locationOf(line, kFunction));
+    unsigned char const* const data = command->getData();
+    unsigned long long const size = command->getSize();
+    // Reported, then the command stored whole.
+    auto const refuse = [&](Lang::Exception const& e) {
         m_publisher->report(e, locationOf(kVShrink3CaughtLine, kFunction));
-        target.appendWhole(kUnconvertedLogId, kFunction);
+        writeUnconvertedMessage(*file, *command, pcTime, subscriptionId, processorId, kFunction);
     };
 
     // 1. The guarded casts.
     VShrink3ExtendedMessageResponseRecord const* message = nullptr;
     try {
-        message = messageOf<VShrink3ExtendedMessageResponseRecord>(target.command);
+        message = messageOf<VShrink3ExtendedMessageResponseRecord>(*command);
     } catch (...) {
         reportCaught(*m_publisher, locationOf(kVShrink3CaughtLine, kFunction));
-        target.appendWhole(kUnconvertedLogId, kFunction);
+        writeUnconvertedMessage(*file, *command, pcTime, subscriptionId, processorId, kFunction);
         return;
     }
     // The arguments are read only when the command holds them all.
@@ -182,7 +133,8 @@ void FileCreator::writeVShrink3ExtendedMessage(Rc::Pointer<FileImpl> const& file
         Lang::InsufficientBufferException e(Xtl::format("Insufficient bytes (%llu) for %u arguments (%llu)", size,
                                                         message->getArgumentCount(),
                                                         kVShrink3ArgumentsOffset + argumentsSize));
-        refuse(e, kArgumentsLine);
+        e.where(locationOf(kArgumentsLine, kFunction));
+        refuse(e);
         return;
     }
 
@@ -191,17 +143,17 @@ void FileCreator::writeVShrink3ExtendedMessage(Rc::Pointer<FileImpl> const& file
     Lang::String const format = entry->getFormat();
     Lang::String const fileName = entry->getFileName();
 
-    // 4.
+    // 4. A message past the 16-bit length is refused like a short one.
     unsigned long long const payloadLength =
         kMessageHeadSize + argumentsSize + format.size() + sizeof(kTextEnd) + fileName.size() + sizeof(kTextEnd);
-    if (Record::HEADER_SIZE + payloadLength > kMaxRecordLength) {
-        Lang::OutOfRangeException e("rewritten message length", Record::HEADER_SIZE + payloadLength,
-                                    Record::HEADER_SIZE, kMaxRecordLength);
-        refuse(e, kRewrittenLengthLine);
+    TimeStamp const stamp = pcTime.isZero() ? message->header.getTimeStamp() : toTimeStamp(pcTime);
+    Record header;
+    try {
+        header = makeHeader(payloadLength, LogId::ExtendedMessageLogId, stamp, kFunction);
+    } catch (Lang::OutOfRangeException const& e) {
+        refuse(e);
         return;
     }
-    Record const header =
-        headerOf(payloadLength, LogId::ExtendedMessageLogId, stampOf(message->header, pcTime), kFunction);
 
     // 5.
     Rc::Local<System::Io::BasicMemoryStream<unsigned char>> stream;
@@ -213,7 +165,7 @@ void FileCreator::writeVShrink3ExtendedMessage(Rc::Pointer<FileImpl> const& file
     stream.write(&kTextEnd, sizeof(kTextEnd));
 
     // 6.
-    target.append(header, stream.getBuffer()->data());
+    appendStamped(*file, header, stream.getBuffer()->data(), subscriptionId, processorId);
 }
 
 void FileCreator::writeVShrink4ExtendedMessage(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
@@ -221,19 +173,18 @@ void FileCreator::writeVShrink4ExtendedMessage(Rc::Pointer<FileImpl> const& file
                                                unsigned short processorId) const
 {
     static constexpr char kFunction[] = "writeVShrink4ExtendedMessage";
-    Target const target{*file, *command, pcTime, subscriptionId, processorId};
 
     // The guarded casts.
     try {
-        messageOf<VShrink4ExtendedMessageResponseRecord>(target.command);
+        messageOf<VShrink4ExtendedMessageResponseRecord>(*command);
     } catch (...) {
         reportCaught(*m_publisher, locationOf(kVShrink4CaughtLine, kFunction));
-        target.appendWhole(kUnconvertedLogId, kFunction);
+        writeUnconvertedMessage(*file, *command, pcTime, subscriptionId, processorId, kFunction);
         return;
     }
     // Nothing of the message is converted: it is kept as the modem sent it,
     // as any other response is.
-    target.appendWhole(LogId::ResponseLogId, kFunction);
+    writeRawPacket(*file, *command, pcTime, LogId::ResponseLogId, subscriptionId, processorId, kFunction);
 }
 
 } // namespace Diag::Log

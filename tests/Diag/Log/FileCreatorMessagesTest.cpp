@@ -16,6 +16,7 @@
 #include "Lang/InsufficientBufferException.h"
 #include "Lang/OutOfRangeException.h"
 #include "Support/LangThrown.h"
+#include "Support/RecordingPublisher.h"
 #include "messaging/MessagePublisher.h"
 #include "messaging/PublisherSupport.h"
 
@@ -34,66 +35,6 @@ constexpr long long kDiagEpochTicks = 119604384000000000ll;
 
 constexpr unsigned char kSubscriptionId = 3;
 constexpr unsigned short kProcessorId = 0x102;
-
-// One appended packet as the writer handed it over.
-struct Appended
-{
-    Image record; // header and payload
-    long long pcTicks;
-    unsigned subscriptionId;
-    unsigned processorId;
-};
-
-// The fake format, also keeping the PC time and the ids of each packet.
-class RecordingFile : public FakeFileImpl
-{
-public:
-    using FakeFileImpl::appendPacket;
-
-    RecordingFile(FakeLog& log, std::vector<Appended>& appended) : FakeFileImpl(log), m_log(log), m_appended(appended)
-    {
-    }
-
-    void appendPacket(Diag::Log::Record const* record, unsigned char const* payload, DateTime const& pcTime,
-                      unsigned char subscriptionId, unsigned short processorId) override
-    {
-        FakeFileImpl::appendPacket(record, payload, pcTime, subscriptionId, processorId);
-        m_appended.push_back({m_log.records.back(), pcTime.toTimeSpan().toTicks(), subscriptionId, processorId});
-    }
-
-private:
-    FakeLog& m_log;
-    std::vector<Appended>& m_appended;
-};
-
-// One report as the publisher got it.
-struct Reported
-{
-    bool insufficientBuffer; // a Lang::InsufficientBufferException
-    bool outOfRange;         // a Lang::OutOfRangeException
-    std::string what;
-    std::string where;
-    std::string context;
-};
-
-class RecordingPublisher : public App::IMessagePublisher
-{
-public:
-    std::vector<Reported> reports;
-    int sends = 0;
-
-    void send(Rc::Pointer<App::Message> const&) override { ++sends; }
-    void send(App::MessageLevel const&, Lang::String const&, Lang::String const&, Lang::String const&) override
-    {
-        ++sends;
-    }
-    void report(Lang::Exception const& e, Lang::String const& context) override
-    {
-        reports.push_back({dynamic_cast<Lang::InsufficientBufferException const*>(&e) != nullptr,
-                           dynamic_cast<Lang::OutOfRangeException const*>(&e) != nullptr, e.what(), e.where(),
-                           context.str()});
-    }
-};
 
 Image Concat(std::vector<Image> const& parts)
 {
@@ -130,28 +71,33 @@ Rc::Pointer<Diag::VShrink3Hash> TableOf(std::string const& text)
 struct Writer
 {
     explicit Writer(Rc::Pointer<Diag::VShrink3Hash> const& table = Rc::Pointer<Diag::VShrink3Hash>())
-        : creator("tool", 1, 2, "1.2", table, Rc::Pointer<Diag::VShrink4Hash>(), &publisher)
+        : creator("tool", 1, 2, "1.2", table, Rc::Pointer<Diag::VShrink4Hash>(), &publisher), file(MakeFake(log))
     {
-        file.create(log, appended);
     }
 
     RecordingPublisher publisher;
     FileCreator creator;
     FakeLog log;
-    std::vector<Appended> appended;
-    Rc::Pointer<RecordingFile> file;
+    Rc::Pointer<Diag::Log::FileImpl> file;
 
     Rc::Pointer<Diag::Log::FileImpl> target() const { return file; }
 };
 
-void ExpectPacket(Appended const& packet, std::uint16_t logCode, std::uint64_t stamp, Image const& payload)
+// Packet n of the log: its bytes, and the PC time (the packet's time stamp
+// read back) and the ids handed over beside it.
+void ExpectPacket(FakeLog const& log, std::size_t n, std::uint16_t logCode, std::uint64_t stamp, Image const& payload)
 {
-    EXPECT_EQ(packet.record, RecordOf(logCode, stamp, payload));
-    // The PC time handed on is the packet's time stamp read back.
-    EXPECT_EQ(packet.pcTicks,
+    ASSERT_LT(n, log.records.size());
+    EXPECT_EQ(log.records[n], RecordOf(logCode, stamp, payload));
+    EXPECT_EQ(log.beside[n].pcTicks,
               Diag::Log::TimeStamp(stamp).toDateTime(Diag::Log::Mode::Mode2).toTimeSpan().toTicks());
-    EXPECT_EQ(packet.subscriptionId, kSubscriptionId);
-    EXPECT_EQ(packet.processorId, kProcessorId);
+    EXPECT_EQ(log.beside[n].subscriptionId, kSubscriptionId);
+    EXPECT_EQ(log.beside[n].processorId, kProcessorId);
+}
+
+bool Is(RecordingPublisher::Report const& report, std::type_info const& type)
+{
+    return *report.type == type;
 }
 
 std::string Str(Lang::String const& text)
@@ -183,9 +129,9 @@ TEST(FileCreatorMessages, ExtendedMessageIsStoredWhole)
         ASSERT_EQ(command.size(), 20u);
         w.creator.writeExtendedMessage(w.target(), CommandOf(command), DateTime::fromTicks(row.pcTicks),
                                        kSubscriptionId, kProcessorId);
-        ASSERT_EQ(w.appended.size(), 1u);
-        EXPECT_EQ(w.appended[0].record.size(), 32u);
-        ExpectPacket(w.appended[0], 0x1FEB, row.stamp, command);
+        ASSERT_EQ(w.log.records.size(), 1u);
+        EXPECT_EQ(w.log.records[0].size(), 32u);
+        ExpectPacket(w.log, 0, 0x1FEB, row.stamp, command);
         // Handed on as a pointer into the command.
         EXPECT_EQ(w.log.appends, (std::vector<std::string>{"payload apart 20"}));
     }
@@ -212,15 +158,15 @@ TEST(FileCreatorMessages, ExtendedMessageFailuresPropagate)
     Image command = Concat({{0x79}, MessageOf(0, 9, 0, 0, {}, {})});
     command.resize(65523, 'x');
     w.creator.writeExtendedMessage(w.target(), CommandOf(command), none, 1, 1);
-    ASSERT_EQ(w.appended.size(), 1u);
-    EXPECT_EQ(w.appended[0].record.size(), 65535u);
+    ASSERT_EQ(w.log.records.size(), 1u);
+    EXPECT_EQ(w.log.records[0].size(), 65535u);
     command.push_back('x');
     LangThrown const tooLong =
         CatchLang([&] { w.creator.writeExtendedMessage(w.target(), CommandOf(command), none, 1, 1); });
     EXPECT_TRUE(tooLong.Is<Lang::OutOfRangeException>());
-    EXPECT_EQ(tooLong.what, "record length (65536) out of range [12, 65535]");
-    EXPECT_EQ(tooLong.where, "Diag/Log/FileCreatorMessages(84) : writeExtendedMessage");
-    EXPECT_EQ(w.appended.size(), 1u);
+    EXPECT_EQ(tooLong.what, "length (65536) out of range [0, 65535]");
+    EXPECT_EQ(tooLong.where, "Diag/Log/FileCreator(93) : writeExtendedMessage");
+    EXPECT_EQ(w.log.records.size(), 1u);
     EXPECT_TRUE(w.publisher.reports.empty());
 }
 
@@ -232,21 +178,21 @@ TEST(FileCreatorMessages, VShrink3MessageIsRewrittenWithTheTablesTexts)
     ASSERT_EQ(command.size(), 32u);
     w.creator.writeVShrink3ExtendedMessage(w.target(), CommandOf(command), DateTime(), kSubscriptionId,
                                            kProcessorId);
-    ASSERT_EQ(w.appended.size(), 1u);
-    Appended const& packet = w.appended[0];
+    ASSERT_EQ(w.log.records.size(), 1u);
+    Image const& record = w.log.records[0];
     // 34 + 8 + 7 + 3: code and header as they came, the arguments, the texts.
-    EXPECT_EQ(packet.record.size(), 52u);
+    EXPECT_EQ(record.size(), 52u);
     Image const payload = Concat({Image(command.begin(), command.begin() + 20),
                                   Image(command.begin() + 24, command.end()), Texts("%d + %d", "a.c")});
     ASSERT_EQ(payload.size(), 40u);
     // The message's own ticks, converted.
-    ExpectPacket(packet, 0x1FEB, kStamp2018, payload);
+    ExpectPacket(w.log, 0, 0x1FEB, kStamp2018, payload);
     EXPECT_EQ(w.log.appends, (std::vector<std::string>{"payload apart 40"}));
 
     // From byte 1 on it reads as an extended message.
     auto const* message =
-        Lang::buffer_cast<Diag::ExtendedMessageResponseRecord const*>(packet.record.data() + 13, 39ull);
-    unsigned char const* const end = packet.record.data() + packet.record.size();
+        Lang::buffer_cast<Diag::ExtendedMessageResponseRecord const*>(record.data() + 13, 39ull);
+    unsigned char const* const end = record.data() + record.size();
     EXPECT_EQ(Str(message->getFormatString(end)), "%d + %d");
     EXPECT_EQ(Str(message->getFileName(end)), "a.c");
     EXPECT_EQ(Str(message->getOutputString(end)), "3 + -1");
@@ -260,19 +206,17 @@ TEST(FileCreatorMessages, VShrink3MessageThroughADefaultWriter)
     // A default writer's table is empty: every hash is missing.
     FileCreator const creator;
     FakeLog log;
-    std::vector<Appended> appended;
-    Rc::Pointer<RecordingFile> file;
-    file.create(log, appended);
+    Rc::Pointer<Diag::Log::FileImpl> const file = MakeFake(log);
     Image const command = VShrink3Of(0, 77, 0xABCD, {9}, {0xEE, 0xEE});
     creator.writeVShrink3ExtendedMessage(file, CommandOf(command), DateTime::fromTicks(kTicks2018), kSubscriptionId,
                                          kProcessorId);
-    ASSERT_EQ(appended.size(), 1u);
+    ASSERT_EQ(log.records.size(), 1u);
     // The bytes after the arguments are not part of the message.
     Image const payload = Concat({Image(command.begin(), command.begin() + 20),
                                   Image(command.begin() + 24, command.begin() + 28),
                                   Texts("`VSR MSG: Hash <0000ABCD> not found.", "UnknownFile")});
     // The PC time's stamp replaces the message's.
-    ExpectPacket(appended[0], 0x1FEB, kStamp2018, payload);
+    ExpectPacket(log, 0, 0x1FEB, kStamp2018, payload);
 }
 
 TEST(FileCreatorMessages, ShortHashedMessagesAreReportedAndStoredRaw)
@@ -289,10 +233,10 @@ TEST(FileCreatorMessages, ShortHashedMessagesAreReportedAndStoredRaw)
     for (Row const& row : std::vector<Row>{
              {"VShrink3", 0x92, &FileCreator::writeVShrink3ExtendedMessage,
               "N4Diag37VShrink3ExtendedMessageResponseRecordE (23)",
-              "Diag/Log/FileCreatorMessages(174) : writeVShrink3ExtendedMessage"},
+              "Diag/Log/FileCreatorMessages(125) : writeVShrink3ExtendedMessage"},
              {"VShrink4", 0x99, &FileCreator::writeVShrink4ExtendedMessage,
               "N4Diag37VShrink4ExtendedMessageResponseRecordE (17)",
-              "Diag/Log/FileCreatorMessages(229) : writeVShrink4ExtendedMessage"},
+              "Diag/Log/FileCreatorMessages(180) : writeVShrink4ExtendedMessage"},
          }) {
         SCOPED_TRACE(row.name);
         Writer w;
@@ -300,22 +244,22 @@ TEST(FileCreatorMessages, ShortHashedMessagesAreReportedAndStoredRaw)
         // No PC time: time stamp 0, handed on as the DIAG epoch.
         (w.creator.*row.write)(w.target(), CommandOf(command), DateTime(), kSubscriptionId, kProcessorId);
         ASSERT_EQ(w.publisher.reports.size(), 1u);
-        Reported const& report = w.publisher.reports[0];
-        EXPECT_TRUE(report.insufficientBuffer);
+        RecordingPublisher::Report const& report = w.publisher.reports[0];
+        EXPECT_TRUE(Is(report, typeid(Lang::InsufficientBufferException)));
         EXPECT_EQ(report.what, "Insufficient bytes (9) for cast to " + row.record);
         EXPECT_EQ(report.context, row.context);
-        ASSERT_EQ(w.appended.size(), 1u);
-        EXPECT_EQ(w.appended[0].record.size(), 22u);
-        ExpectPacket(w.appended[0], 0, 0, command);
-        EXPECT_EQ(w.appended[0].pcTicks, kDiagEpochTicks);
+        ASSERT_EQ(w.log.records.size(), 1u);
+        EXPECT_EQ(w.log.records[0].size(), 22u);
+        ExpectPacket(w.log, 0, 0, 0, command);
+        EXPECT_EQ(w.log.beside[0].pcTicks, kDiagEpochTicks);
 
         // An empty command fails its code's cast the same way.
         Writer empty;
         (empty.creator.*row.write)(empty.target(), CommandOf({}), DateTime(), kSubscriptionId, kProcessorId);
         ASSERT_EQ(empty.publisher.reports.size(), 1u);
         EXPECT_EQ(empty.publisher.reports[0].what, "Insufficient bytes (0) for cast to N4Diag13CommandRecordE (1)");
-        ASSERT_EQ(empty.appended.size(), 1u);
-        ExpectPacket(empty.appended[0], 0, 0, {});
+        ASSERT_EQ(empty.log.records.size(), 1u);
+        ExpectPacket(empty.log, 0, 0, 0, {});
     }
 }
 
@@ -340,7 +284,7 @@ TEST(FileCreatorMessages, ReportReachesThePublishersSubscribers)
     EXPECT_EQ(subscriber.messages,
               (std::vector<std::string>{"2|Insufficient bytes (9) for cast to "
                                         "N4Diag37VShrink3ExtendedMessageResponseRecordE (23)|Caught at: "
-                                        "Diag/Log/FileCreatorMessages(174) : writeVShrink3ExtendedMessage"}));
+                                        "Diag/Log/FileCreatorMessages(125) : writeVShrink3ExtendedMessage"}));
     EXPECT_EQ(log.records.size(), 1u);
 }
 
@@ -368,21 +312,21 @@ TEST(FileCreatorMessages, ArgumentCountPastTheCommandIsRefused)
         command.resize(row.size, 0x41);
         w.creator.writeVShrink3ExtendedMessage(w.target(), CommandOf(command), DateTime(), kSubscriptionId,
                                                kProcessorId);
-        ASSERT_EQ(w.appended.size(), 1u);
+        ASSERT_EQ(w.log.records.size(), 1u);
         if (row.converted) {
             EXPECT_TRUE(w.publisher.reports.empty());
-            EXPECT_EQ(w.appended[0].record.size(), 34 + 4 * row.count + 1 + 3);
+            EXPECT_EQ(w.log.records[0].size(), 34 + 4 * row.count + 1 + 3);
             continue;
         }
         ASSERT_EQ(w.publisher.reports.size(), 1u);
-        Reported const& report = w.publisher.reports[0];
-        EXPECT_TRUE(report.insufficientBuffer);
+        RecordingPublisher::Report const& report = w.publisher.reports[0];
+        EXPECT_TRUE(Is(report, typeid(Lang::InsufficientBufferException)));
         EXPECT_EQ(report.what, "Insufficient bytes (" + std::to_string(row.size) + ") for " +
                                    std::to_string(row.count) + " arguments (" + std::to_string(24 + 4 * row.count) +
                                    ")");
-        EXPECT_EQ(report.where, "Diag/Log/FileCreatorMessages(182) : writeVShrink3ExtendedMessage");
-        EXPECT_EQ(report.context, "Diag/Log/FileCreatorMessages(174) : writeVShrink3ExtendedMessage");
-        ExpectPacket(w.appended[0], 0, 0, command);
+        EXPECT_EQ(report.where, "Diag/Log/FileCreatorMessages(133) : writeVShrink3ExtendedMessage");
+        EXPECT_EQ(report.context, "Diag/Log/FileCreatorMessages(125) : writeVShrink3ExtendedMessage");
+        ExpectPacket(w.log, 0, 0, 0, command);
     }
 }
 
@@ -395,18 +339,19 @@ TEST(FileCreatorMessages, RewrittenMessagePastTheRecordLengthIsRefused)
         Image const command = VShrink3Of(0, 5, 1, {});
         w.creator.writeVShrink3ExtendedMessage(w.target(), CommandOf(command), DateTime(), kSubscriptionId,
                                                kProcessorId);
-        ASSERT_EQ(w.appended.size(), 1u);
+        ASSERT_EQ(w.log.records.size(), 1u);
         if (formatLength == 65498u) {
-            EXPECT_EQ(w.appended[0].record.size(), 65535u);
+            EXPECT_EQ(w.log.records[0].size(), 65535u);
             EXPECT_TRUE(w.publisher.reports.empty());
             continue;
         }
         ASSERT_EQ(w.publisher.reports.size(), 1u);
-        Reported const& report = w.publisher.reports[0];
-        EXPECT_TRUE(report.outOfRange);
-        EXPECT_EQ(report.what, "rewritten message length (65536) out of range [12, 65535]");
-        EXPECT_EQ(report.where, "Diag/Log/FileCreatorMessages(198) : writeVShrink3ExtendedMessage");
-        ExpectPacket(w.appended[0], 0, 0, command);
+        RecordingPublisher::Report const& report = w.publisher.reports[0];
+        EXPECT_TRUE(Is(report, typeid(Lang::OutOfRangeException)));
+        EXPECT_EQ(report.what, "length (65536) out of range [0, 65535]");
+        EXPECT_EQ(report.where, "Diag/Log/FileCreator(93) : writeVShrink3ExtendedMessage");
+        EXPECT_EQ(report.context, "Diag/Log/FileCreatorMessages(125) : writeVShrink3ExtendedMessage");
+        ExpectPacket(w.log, 0, 0, 0, command);
     }
 }
 
@@ -419,8 +364,8 @@ TEST(FileCreatorMessages, VShrink4MessageIsStoredLikeAnyResponse)
     w.creator.writeVShrink4ExtendedMessage(w.target(), CommandOf(command), DateTime::fromTicks(kTicks2018),
                                            kSubscriptionId, kProcessorId);
     EXPECT_TRUE(w.publisher.reports.empty());
-    ASSERT_EQ(w.appended.size(), 1u);
-    ExpectPacket(w.appended[0], 0x1FF0, kStamp2018, command);
+    ASSERT_EQ(w.log.records.size(), 1u);
+    ExpectPacket(w.log, 0, 0x1FF0, kStamp2018, command);
 }
 
 } // namespace
