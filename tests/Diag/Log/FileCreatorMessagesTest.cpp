@@ -10,13 +10,17 @@
 
 #include "FakeFileImpl.h"
 #include "MessageImages.h"
+#include "Diag/Log/DlfFileImpl.h"
 #include "Diag/Log/ExtendedMessage.h"
+#include "Diag/Log/File.h"
 #include "Diag/Log/FileCreator.h"
+#include "Diag/Log/VlfFileImpl.h"
 #include "Lang/BufferCast.h"
 #include "Lang/InsufficientBufferException.h"
 #include "Lang/OutOfRangeException.h"
 #include "Support/LangThrown.h"
 #include "Support/RecordingPublisher.h"
+#include "Support/TempDir.h"
 #include "messaging/MessagePublisher.h"
 #include "messaging/PublisherSupport.h"
 
@@ -42,6 +46,21 @@ Image Concat(std::vector<Image> const& parts)
     for (Image const& part : parts)
         out.insert(out.end(), part.begin(), part.end());
     return out;
+}
+
+// A hashed message of 10 bytes, shorter than either fixed part.
+Image ShortOf(std::uint8_t code)
+{
+    return {code, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+}
+
+// A well-formed VShrink4 message: the code and 17 bytes.
+Image VShrink4Of()
+{
+    Image command = {0x99};
+    for (std::uint8_t i = 1; i <= 17; ++i)
+        command.push_back(i);
+    return command;
 }
 
 // A hashed message: code 0x92, the 19-byte header (argument count from the
@@ -240,7 +259,7 @@ TEST(FileCreatorMessages, ShortHashedMessagesAreReportedAndStoredRaw)
          }) {
         SCOPED_TRACE(row.name);
         Writer w;
-        Image const command = {row.code, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        Image const command = ShortOf(row.code);
         // No PC time: time stamp 0, handed on as the DIAG epoch.
         (w.creator.*row.write)(w.target(), CommandOf(command), DateTime(), kSubscriptionId, kProcessorId);
         ASSERT_EQ(w.publisher.reports.size(), 1u);
@@ -279,8 +298,7 @@ TEST(FileCreatorMessages, ReportReachesThePublishersSubscribers)
     FileCreator const creator("", 0, 0, "", Rc::Pointer<Diag::VShrink3Hash>(), Rc::Pointer<Diag::VShrink4Hash>(),
                               &publisher);
     FakeLog log;
-    creator.writeVShrink3ExtendedMessage(MakeFake(log), CommandOf({0x92, 1, 2, 3, 4, 5, 6, 7, 8, 9}), DateTime(), 255,
-                                         255);
+    creator.writeVShrink3ExtendedMessage(MakeFake(log), CommandOf(ShortOf(0x92)), DateTime(), 255, 255);
     EXPECT_EQ(subscriber.messages,
               (std::vector<std::string>{"2|Insufficient bytes (9) for cast to "
                                         "N4Diag37VShrink3ExtendedMessageResponseRecordE (23)|Caught at: "
@@ -358,14 +376,71 @@ TEST(FileCreatorMessages, RewrittenMessagePastTheRecordLengthIsRefused)
 TEST(FileCreatorMessages, VShrink4MessageIsStoredLikeAnyResponse)
 {
     Writer w;
-    Image command = {0x99};
-    for (std::uint8_t i = 1; i <= 17; ++i)
-        command.push_back(i);
+    Image const command = VShrink4Of();
     w.creator.writeVShrink4ExtendedMessage(w.target(), CommandOf(command), DateTime::fromTicks(kTicks2018),
                                            kSubscriptionId, kProcessorId);
     EXPECT_TRUE(w.publisher.reports.empty());
     ASSERT_EQ(w.log.records.size(), 1u);
     ExpectPacket(w.log, 0, 0x1FF0, kStamp2018, command);
+}
+
+// The dispatch hands the three codes to these writers; the caller's log
+// code serves none of them.
+TEST(FileCreatorMessages, DispatchedByTheirCommandCodes)
+{
+    Writer w(TableOf("4660:a.c:%d + %d\n"));
+    Image const extended = Concat({{0x79}, MessageOf(0, 5, 0, 0, {}, Texts("f", "g"))});
+    for (Image const& command : {extended, VShrink3Of(0, 5, 0x1234, {1, 2}), VShrink4Of(), ShortOf(0x92), ShortOf(0x99)})
+        w.creator.writeResponse(w.target(), CommandOf(command), DateTime::fromTicks(kTicks2018),
+                                Diag::Log::LogId::ResponseAltLogId, kSubscriptionId, kProcessorId);
+    ASSERT_EQ(w.log.records.size(), 5u);
+    ExpectPacket(w.log, 0, 0x1FEB, kStamp2018, extended);
+    EXPECT_EQ(w.log.records[1].size(), 52u);
+    EXPECT_EQ(GetLE16(w.log.records[1].data() + 2), 0x1FEB);
+    ExpectPacket(w.log, 2, 0x1FF0, kStamp2018, VShrink4Of());
+    ExpectPacket(w.log, 3, 0, kStamp2018, ShortOf(0x92));
+    ExpectPacket(w.log, 4, 0, kStamp2018, ShortOf(0x99));
+    EXPECT_EQ(w.publisher.reports.size(), 2u);
+}
+
+// Appended to DLF and VLF files through their own default writers, the
+// messages read back as the writer made them: a rewritten message is an
+// extended message (command 0x79) with the not-found text and "UnknownFile".
+TEST(FileCreatorMessagesFiles, HashedMessagesAppendedToDlfAndVlfFiles)
+{
+    TempDir dir;
+    Image const hashed = VShrink3Of(0, 77, 0xABCD, {9});
+    for (char const* name : {"messages.dlf", "messages.vlf"}) {
+        SCOPED_TRACE(name);
+        std::string const path = dir.File(name);
+        System::Path const where(path.c_str());
+        bool const vlf = std::string(name).ends_with(".vlf");
+        {
+            Rc::Pointer<Diag::Log::FileImpl> const file =
+                vlf ? Diag::Log::VlfFileImpl::open(where, System::Io::FileAccessMode::ReadWrite, nullptr)
+                    : Diag::Log::DlfFileImpl::open(where, System::Io::FileAccessMode::ReadWrite, nullptr);
+            for (Image const& command : {hashed, ShortOf(0x92), VShrink4Of()})
+                file->appendItem(Diag::CommandDirection::Response, CommandOf(command),
+                                 DateTime::fromTicks(kTicks2018), 1, 2);
+            file->close();
+        }
+        Rc::Pointer<Diag::Log::File> const read =
+            Diag::Log::File::open(where, System::Io::FileAccessMode::Read, "t", 1, 0, "1.0", nullptr, nullptr,
+                                  nullptr, nullptr);
+        ASSERT_EQ(read->getPacketCount(), 3u);
+        std::vector<unsigned> codes;
+        for (unsigned long long i = 0; i < 3; ++i)
+            codes.push_back(read->getPacket(i)->getRecord()->getLogId());
+        EXPECT_EQ(codes, (std::vector<unsigned>{0x1FEB, 0, 0x1FF0}));
+        EXPECT_EQ(read->getPacket(0)->getRecord()->getTimeStamp().getValue(), kStamp2018);
+
+        Rc::Pointer<Diag::Log::Item> const item = read->getItem(0);
+        EXPECT_EQ(static_cast<Diag::CommandId::Enum>(item->getCommandId()), 0x79);
+        auto const* message = Lang::buffer_cast<Diag::ExtendedMessageResponseRecord const*>(item->getPayload(),
+                                                                                           item->getEndPayload());
+        EXPECT_EQ(Str(message->getFileName(item->getEndPayload())), "UnknownFile");
+        EXPECT_EQ(Str(message->getOutputString(item->getEndPayload())), "`VSR MSG: Hash <0000ABCD> not found.");
+    }
 }
 
 } // namespace

@@ -40,7 +40,8 @@ inline Rc::Pointer<Diag::Command> CommandOf(Image const& bytes)
 {
     Rc::Pointer<Diag::Command::Buffer> buffer;
     buffer.create();
-    buffer->assign(bytes.data(), bytes.size());
+    if (!bytes.empty())
+        buffer->assign(bytes.data(), bytes.size());
     Rc::Pointer<Diag::Command> command;
     command.create(buffer);
     return command;
