@@ -73,6 +73,17 @@ private:
     std::size_t mPos = 0;
 };
 
+// Writes size bytes to a new file at path (an old one is replaced); false
+// when the file cannot be written whole.
+inline bool WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* const out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    bool const written = size == 0 || std::fwrite(data, 1, size, out) == size;
+    return std::fclose(out) == 0 && written;
+}
+
 // A directory of the target's files for the life of the process; its
 // path is empty when none could be made.
 class WorkDir

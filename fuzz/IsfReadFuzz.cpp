@@ -1,17 +1,20 @@
 // ISF files opened for reading through Diag::Log::File and read whole:
 // every item and every accessor of its view. The file is a well-formed
-// ISF file built from the front of the input and then overwritten by the
-// input's patches, so that every check of the opening, the chain walk, the
-// recovery and the item lookup is in reach. Besides not crashing, the
+// ISF file built from the front of the input, overwritten by the input's
+// patches and, when asked, cut short at any byte (a directory or trailer
+// cut off, a block without its records, a file shorter than its magic), so
+// that every check of the opening, the chain walk, the recovery and the
+// item lookup is in reach. Besides not crashing, the
 // reader must keep its promises: a count no larger than its blocks hold,
 // payload pointers inside the item.
 //
-// Input: u8 flags (bit 0: magic 0xAB603107, bit 1: directory and trailer),
-// u8 blocks (1 to 3), u16 items in the last block (mod 8193), u8 stored
-// bytes per item (mod 32), then patches to the end: u32 offset (mod the
-// file size), u8 length and that many bytes.
+// Input: u8 flags (bit 0: magic 0xAB603107, bit 1: directory and trailer,
+// bit 2: the file is cut), u8 blocks (1 to 3), u16 items in the last block
+// (mod 8193), u8 stored bytes per item (mod 32), with bit 2 a u32 length
+// the file is cut to (mod its size + 1, after the patches), then patches
+// to the end: u32 offset (mod the file size), u8 length and that many
+// bytes.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,10 @@ namespace {
 
 constexpr std::uint64_t kBlock = 57360;
 constexpr std::uint64_t kEntries = 8192;
+// Items at each end of the file whose every accessor is called; the others
+// get their payload checked only (most accessors throw on an item that is
+// not theirs, and a throw costs the fuzzer far more than a read).
+constexpr std::uint64_t kAccessorItems = 256;
 
 void Put(std::vector<std::uint8_t>& b, std::uint64_t at, std::uint64_t value, unsigned width)
 {
@@ -37,6 +44,7 @@ std::vector<std::uint8_t> Build(fuzz::Input& in)
     unsigned const blocks = 1 + in.byte() % 3;
     unsigned const last = in.u16() % (kEntries + 1);
     unsigned const stored = in.byte() % 32;
+    std::uint32_t const cut = (flags & 4) != 0 ? in.u32() : 0;
     std::vector<std::uint8_t> b(4, 0);
     Put(b, 0, (flags & 1) != 0 ? 0xAB603107 : 0xAB603108, 4);
     std::vector<std::uint64_t> offsets;
@@ -75,6 +83,8 @@ std::vector<std::uint8_t> Build(fuzz::Input& in)
         for (std::size_t i = 0; i < patch.size() && at + i < b.size(); ++i)
             b[at + i] = patch[i];
     }
+    if ((flags & 4) != 0)
+        b.resize(cut % (b.size() + 1));
     return b;
 }
 
@@ -87,10 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string const path = dir.Path() + "/read.isf";
     fuzz::Input in(data, size);
     std::vector<std::uint8_t> const bytes = Build(in);
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    FUZZ_CHECK(fuzz::WriteFile(path, bytes.data(), bytes.size()));
 
     Rc::Pointer<Diag::Log::File> file;
     try {
@@ -109,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             auto const& view = dynamic_cast<Diag::Log::IsfItemImpl const&>(*item);
             FUZZ_CHECK(view.getLogIndex() == i);
             unsigned char const* const end = view.getEndPayload();
-            for (int step = 0; step < 9; ++step) {
+            int const steps = i < kAccessorItems || count - i <= kAccessorItems ? 9 : 1;
+            for (int step = 0; step < steps; ++step) {
                 try {
                     switch (step) {
                     case 0:

@@ -31,6 +31,10 @@ inline void ReadAll(Rc::Pointer<Diag::Log::File> const& file)
             // An annotation text that is not well-formed UTF-8 (the strings' rule).
         } catch (std::range_error const&) {
             // An annotation text cut off inside a character (the strings' rule).
+        } catch (std::out_of_range const&) {
+            // A GPS fix whose latitude or longitude text is too short
+            // (Diag::GpsCommand::fromLogPacket's rule); only such a record.
+            FUZZ_CHECK(file->getPacket(n)->getLogId() == Diag::Log::LogId::GpsLogId);
         }
     }
 }

@@ -26,15 +26,6 @@ namespace {
 
 constexpr char kAnnotation[] = "Vellicor Memory-Device Log converted by Fuzz";
 
-bool WriteFile(std::string const& path, std::uint8_t const* data, std::size_t size)
-{
-    std::FILE* const out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    bool const written = size == 0 || std::fwrite(data, 1, size, out) == size;
-    return std::fclose(out) == 0 && written;
-}
-
 void CheckHeader(Rc::Pointer<Diag::Log::File> const& file)
 {
     FUZZ_CHECK(file->getPacketCount() >= 1);
@@ -53,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t const* const content = data + (size - input.remaining());
     std::string const path = System::FileSystem::getInstance().getTempDirectory().toString().str() +
                              "/fuzz-recording-" + std::to_string(getpid()) + (vmdl2 ? ".vmdl2" : ".vmdl");
-    FUZZ_CHECK(WriteFile(path, content, input.remaining()));
+    FUZZ_CHECK(fuzz::WriteFile(path, content, input.remaining()));
     fuzz::CountingPublisher publisher;
     {
         Rc::Pointer<Diag::Log::File> file;

@@ -421,8 +421,19 @@ def main():
 
     stream_seeds()
     write("vlf", vlf_seeds())
+    # The DLF corpus (made by hand) and the VLF seeds, each copied into
+    # every format.
+    dlf = [p.read_bytes() for p in sorted((CORPUS / "dlf_file").iterdir())]
+    write("save_as", [bytes([f]) + d for d in dlf for f in range(3)]
+          + [bytes([4 + f]) + v for v in vlf_seeds() for f in range(3)])
     write("vmdl_recording", vmdl_seeds())
     write("hashed_message", hashed_message_seeds())
+
+    # The arrays of the entry tests to both entries; a payload whose frame
+    # passes one buffer.
+    entries = hex_fixtures("jni/EntryTest.cpp")
+    write("vmdl_entries", [b"\x00" + e for e in entries] + [b"\x01" + e for e in entries]
+          + [b"\x00\x03\x00\x00\x00" + b"\x7e" * 9000])
 
 
 if __name__ == "__main__":
