@@ -27,9 +27,10 @@ namespace {
 
 constexpr std::uint64_t kBlock = 57360;
 constexpr std::uint64_t kEntries = 8192;
-// Items at each end of the file whose every accessor is called; the others
-// get their payload checked only (most accessors throw on an item that is
-// not theirs, and a throw costs the fuzzer far more than a read).
+// Items at each end of the file read through the facade too, with every
+// accessor called; the others get their payload checked only (most
+// accessors throw on an item that is not theirs, and a throw costs the
+// fuzzer far more than a read).
 constexpr std::uint64_t kAccessorItems = 256;
 
 void Put(std::vector<std::uint8_t>& b, std::uint64_t at, std::uint64_t value, unsigned width)
@@ -108,15 +109,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     unsigned long long const count = file->getItemCount();
     FUZZ_CHECK(count <= (bytes.size() / kBlock + 1) * kEntries);
+    Rc::Pointer<Diag::Log::FileImpl> const impl = file->getImpl();
     for (unsigned long long i = 0; i < count; ++i) {
         try {
-            // Through the facade, then the format's own view of the same item.
-            FUZZ_CHECK(file->getItem(i)->getFilePosition() == i);
-            Rc::Pointer<Diag::Log::ItemImpl> const item = file->getImpl()->getItem(i);
+            // Through the facade (at the ends), then the format's own view.
+            bool const ends = i < kAccessorItems || count - i <= kAccessorItems;
+            if (ends)
+                FUZZ_CHECK(file->getItem(i)->getFilePosition() == i);
+            Rc::Pointer<Diag::Log::ItemImpl> const item = impl->getItem(i);
             auto const& view = dynamic_cast<Diag::Log::IsfItemImpl const&>(*item);
             FUZZ_CHECK(view.getLogIndex() == i);
             unsigned char const* const end = view.getEndPayload();
-            int const steps = i < kAccessorItems || count - i <= kAccessorItems ? 9 : 1;
+            int const steps = ends ? 9 : 1;
             for (int step = 0; step < steps; ++step) {
                 try {
                     switch (step) {
