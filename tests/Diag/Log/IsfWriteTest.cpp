@@ -69,14 +69,6 @@ Bytes ItemBytes(Rc::Pointer<Diag::Log::ItemImpl> const& item)
     return Bytes(view.getCommandPayload(), view.getEndPayload());
 }
 
-Bytes Concat(std::vector<Bytes> const& parts)
-{
-    Bytes out;
-    for (Bytes const& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
 Bytes Filled(std::size_t n, std::uint8_t first = 0)
 {
     Bytes out(n);
@@ -104,8 +96,8 @@ Bytes LogRecord(std::uint16_t code, std::uint64_t stamp, Bytes const& payload)
 Bytes LogResponse(std::uint16_t code, std::size_t recordPayload)
 {
     Bytes const record = LogRecord(code, 0x1122334455667788ull, Filled(recordPayload, 0x40));
-    return Concat({{0x00, static_cast<std::uint8_t>(record.size()), static_cast<std::uint8_t>(record.size() >> 8)},
-                   record});
+    return Bytes{0x00, static_cast<std::uint8_t>(record.size()), static_cast<std::uint8_t>(record.size() >> 8)} +
+           record;
 }
 
 // The 56-byte GPS command payload: doubles, then the two auxiliary values.
@@ -174,7 +166,7 @@ TEST_F(IsfWriteTest, ItemsAreClassifiedTimedAndStored)
         {"first item, base", Rsp, 0x10, logResponse, 0, 0, kNone, kNone, 5, 1, kBase, {}},
         {"log response, 100 ms", Rsp, 0x10, logResponse, 100, 0, kNone, kNone, 5, 1, kBase + 100, {}},
         {"with subscription 1", Rsp, 0x10, logResponse, 100, 0, 1, kNone, 5, 1, kBase + 100,
-         Concat({{0x98, 0x01, 0xFF, 0x00, 0x01, 0x00, 0x00, 0x00, 0x10}, logResponse})},
+         Bytes{0x98, 0x01, 0xFF, 0x00, 0x01, 0x00, 0x00, 0x00, 0x10} + logResponse},
         {"subscription 0", Rsp, 0x7C, {0x01}, 0, 0, 0, kNone, 1, 1, kBase,
          {0x98, 0x01, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7C, 0x01}},
         {"processor 256", Rsp, 0x7C, {}, 0, 0, kNone, 256, 1, 1, kBase,
@@ -238,7 +230,7 @@ TEST_F(IsfWriteTest, ItemsAreClassifiedTimedAndStored)
     for (std::size_t i = 0; i < rows.size(); ++i) {
         Row const& row = rows[i];
         SCOPED_TRACE(row.what);
-        Bytes const stored = row.stored.empty() ? Concat({{row.code}, row.payload}) : row.stored;
+        Bytes const stored = row.stored.empty() ? Bytes{row.code} + row.payload : row.stored;
         EXPECT_EQ(isf.items[i].kind, row.kind);
         EXPECT_EQ(isf.items[i].timeWidth, row.width);
         EXPECT_FALSE(isf.items[i].hasAux);
@@ -273,10 +265,10 @@ TEST_F(IsfWriteTest, TheFirstItemReservesItsBlockUntilTheFirstFlush)
     EXPECT_EQ(Isf(file).getSize(), 4 + kBlock + 22 + 30);
     // Items not yet flushed are read from memory.
     EXPECT_EQ(file->getItemCount(), 2u);
-    EXPECT_EQ(ItemBytes(file->getItem(1)), Concat({{0x10}, logResponse}));
+    EXPECT_EQ(ItemBytes(file->getItem(1)), Bytes{0x10} + logResponse);
     EXPECT_EQ(file->getItem(1)->getSubscriptionId(), 1);
     Isf(file).flush();
-    EXPECT_EQ(ItemBytes(file->getItem(0)), Concat({{0x10}, logResponse}));
+    EXPECT_EQ(ItemBytes(file->getItem(0)), Bytes{0x10} + logResponse);
     file->close();
     EXPECT_EQ(std::filesystem::file_size(path), 4 + kBlock + 22 + 30 + 16 + 16);
 }
@@ -315,7 +307,7 @@ TEST_F(IsfWriteTest, BlocksAreLinkedListedInTheDirectoryAndCountedInTheTrailer)
         Bytes const& raw = isf.raw;
         EXPECT_EQ(Bytes(raw.begin(), raw.begin() + 4), (Bytes{0x08, 0x31, 0x60, 0xAB}));
         EXPECT_EQ(Bytes(raw.end() - 4, raw.end()), (Bytes{0x07, 0x31, 0x60, 0xAB}));
-        EXPECT_EQ(isf.items.back().bytes, Concat({{0x7C}, Filled((count - 1) % 7, static_cast<std::uint8_t>(count - 1))}));
+        EXPECT_EQ(isf.items.back().bytes, Bytes{0x7C} + Filled((count - 1) % 7, static_cast<std::uint8_t>(count - 1)));
 
         Rc::Pointer<Diag::Log::FileImpl> const back = Open(path, System::Io::FileAccessMode::Read);
         EXPECT_EQ(back->getItemCount(), count);
@@ -370,15 +362,15 @@ TEST_F(IsfWriteTest, RecordsBecomeTheCommandsTheyWereMadeFrom)
     Bytes const log = LogRecord(0x1234, 0xABCD, {});
     std::vector<Row> const rows = {
         {"other code, length 12: a log response", log, 5,
-         Concat({{0x10, 0x00, 0x0C, 0x00}, log})},
+         Bytes{0x10, 0x00, 0x0C, 0x00} + log},
         {"response 0x1FF0", LogRecord(0x1FF0, 0, {0x4B, 0x12, 0x28, 0x00}), 9, {0x4B, 0x12, 0x28, 0x00}},
         {"response 0x1FFA", LogRecord(0x1FFA, 0, {0x7C, 0x01}), 1, {0x7C, 0x01}},
         {"request 0x1FEA", LogRecord(0x1FEA, 0, {0x4B, 0x12}), 10, {0x4B, 0x12}},
         {"message 0x1FEC", LogRecord(0x1FEC, 0, {0x1F, 0x05}), 6, {0x1F, 0x05}},
-        {"extended message 0x1FEB", LogRecord(0x1FEB, 0, Concat({{0x79}, Filled(19)})), 6,
-         Concat({{0x79}, Filled(19)})},
-        {"rewritten hashed message", LogRecord(0x1FEB, 0, Concat({{0x92}, Filled(19)})), 6,
-         Concat({{0x79}, Filled(19)})},
+        {"extended message 0x1FEB", LogRecord(0x1FEB, 0, Bytes{0x79} + Filled(19)), 6,
+         Bytes{0x79} + Filled(19)},
+        {"rewritten hashed message", LogRecord(0x1FEB, 0, Bytes{0x92} + Filled(19)), 6,
+         Bytes{0x79} + Filled(19)},
         {"event 0x1FFB", LogRecord(0x1FFB, 0, {0x02, 0x00, 0x11, 0x22}), 4, {0x60, 0x02, 0x00, 0x11, 0x22}},
         {"event of length 12", LogRecord(0x1FFB, 0, {}), 1, {0x60}},
         {"GPS fix 0x1FEE", gpsRecord, 3, {}},
@@ -520,7 +512,7 @@ TEST_F(IsfWriteDeathTest, AnUnclosedFileKeepsWhatWasFlushed)
     EXPECT_EXIT(WriteAndExit(path, 5, 10, 3), ::testing::ExitedWithCode(0), "");
     Rc::Pointer<Diag::Log::FileImpl> const file = Open(path, System::Io::FileAccessMode::Read);
     ASSERT_EQ(file->getItemCount(), 3u);
-    EXPECT_EQ(ItemBytes(file->getItem(2)), Concat({{0x7C}, Bytes(9, 2)}));
+    EXPECT_EQ(ItemBytes(file->getItem(2)), Bytes{0x7C} + Bytes(9, 2));
 }
 
 TEST_F(IsfWriteDeathTest, TheBufferIsWrittenBeforeItWouldFill)
@@ -562,11 +554,11 @@ TEST_F(IsfWriteTest, TheItemStoreWritesTheSameBytes)
         std::uint64_t ms;
     };
     std::vector<Item> items = {
-        {PROTOCOL_FROM_TARGET, Concat({{0x10}, LogResponse(0x1010, 30)}), base + 100},
+        {PROTOCOL_FROM_TARGET, Bytes{0x10} + LogResponse(0x1010, 30), base + 100},
         {PROTOCOL_TO_TARGET, {0x7C, 0x01}, base + 200},
         {PROTOCOL_TO_TARGET, {0x4B, 0x21, 0x01, 0x00}, base + 253},
         {PROTOCOL_FROM_TARGET, {0x4B, 0x21, 0x01, 0x00, 0x05}, base + 300},
-        {PROTOCOL_FROM_TARGET, Concat({{0x79}, Filled(30)}), base + 65000},
+        {PROTOCOL_FROM_TARGET, Bytes{0x79} + Filled(30), base + 65000},
         {PROTOCOL_FROM_TARGET, {0x60, 0x02, 0x00, 0x11, 0x22}, base + 70000},
         {PROTOCOL_FROM_TARGET, {0x7C, 0x02}, base - 1},
     };
