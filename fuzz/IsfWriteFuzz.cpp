@@ -14,6 +14,7 @@
 //   u16 payload length, then the time step, then the ids (u8 subscription,
 //       u16 processor), then the repeat count (u8: 1 + 40 x value times),
 //       then the payload bytes
+// Appends stop at 8448 items.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,8 @@ constexpr long long kStartTicks = 130'000'000'000'000'000ll; // 2012
 constexpr long long kTicksPerMs = 10000;
 constexpr unsigned char kNoId = 255;
 constexpr unsigned kRepeatStep = 40;
+// Enough items to start a second index block; more only slow the run.
+constexpr std::size_t kMaxItems = 8192 + 256;
 
 // Log codes an appended record may carry: each one the writer turns into a
 // command of its own, and one it wraps as a log response.
@@ -50,11 +53,12 @@ struct Expected
 };
 
 // What the writer stores for an appended command: the multi-SIM header
-// for ids, the code byte except for 0xFD, 0xFE and 0xFF, the payload.
-Bytes Stored(std::uint8_t code, Bytes const& payload, bool ids, std::uint8_t sub, std::uint16_t proc)
+// for ids other than 255 and 255, the code byte except for 0xFD, 0xFE and
+// 0xFF, the payload.
+Bytes Stored(std::uint8_t code, Bytes const& payload, std::uint8_t sub, std::uint16_t proc)
 {
     Bytes out;
-    if (ids)
+    if (sub != kNoId || proc != kNoId)
         out = {0x98, 0x01, static_cast<std::uint8_t>(proc), static_cast<std::uint8_t>(proc >> 8), sub, 0, 0, 0};
     if (code < 0xFD)
         out.push_back(code);
@@ -129,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         record[3] = static_cast<std::uint8_t>(logCode >> 8);
         record.insert(record.end(), payload.begin(), payload.begin() + (recordLength - 12));
 
-        for (unsigned n = 0; n < times; ++n) {
+        for (unsigned n = 0; n < times && expected.size() < kMaxItems; ++n) {
             unsigned long long const before = file->getItemCount();
             bool const accepted = Accepted([&] {
                 if ((control & 2) != 0)
@@ -145,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             unsigned long long const added = file->getItemCount() - before;
             if ((control & 2) == 0) {
                 FUZZ_CHECK(added == 1);
-                expected.push_back({true, Stored(code, payload, ids, sub, proc), ms, !request});
+                expected.push_back({true, Stored(code, payload, sub, proc), ms, !request});
             } else {
                 // A command record without a command adds nothing.
                 FUZZ_CHECK(added <= 1);
@@ -154,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      static_cast<std::uint8_t>(recordLength >> 8)};
                     wrapped.insert(wrapped.end(), record.begin(), record.end());
                     bool const known = logCode == kWrappedCode;
-                    expected.push_back({known, known ? Stored(0x10, wrapped, ids, sub, proc) : Bytes(), ms,
+                    expected.push_back({known, known ? Stored(0x10, wrapped, sub, proc) : Bytes(), ms,
                                         logCode != 0x1FEA});
                 }
             }
@@ -166,10 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (expected.empty()) {
         // The magic alone.
-        FUZZ_CHECK(ReadFileBytes(path) == (Bytes{0x08, 0x31, 0x60, 0xAB}));
+        FUZZ_CHECK(fuzz::FileBytes(path) == (Bytes{0x08, 0x31, 0x60, 0xAB}));
         return 0;
     }
-    ISFFile const read = ReadISF(path);
+    ISFFile const read = ParseISF(fuzz::FileBytes(path));
     if (!read.error.empty())
         std::fprintf(stderr, "ISF read back: %s\n", read.error.c_str());
     FUZZ_CHECK(read.error.empty());
@@ -187,8 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Diag::Log::File::open(System::Path(path.c_str()), System::Io::FileAccessMode::Read, "", 0, 0, "", {}, {},
                               nullptr, nullptr);
     FUZZ_CHECK(back->getItemCount() == expected.size());
+    Rc::Pointer<Diag::Log::FileImpl> const impl = back->getImpl();
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        Rc::Pointer<Diag::Log::ItemImpl> const item = back->getImpl()->getItem(i);
+        Rc::Pointer<Diag::Log::ItemImpl> const item = impl->getItem(i);
         FUZZ_CHECK(static_cast<std::uint64_t>(item->getPcTime().toTimeSpan().toTicks()) ==
                    expected[i].ms * static_cast<std::uint64_t>(kTicksPerMs));
         if (expected[i].response)
