@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         record.insert(record.end(), payload.begin(), payload.begin() + (recordLength - 12));
 
         for (unsigned n = 0; n < times && expected.size() < kMaxItems; ++n) {
-            unsigned long long const before = file->getItemCount();
+            unsigned long long const before = isf.getItemCount();
             bool const accepted = Accepted([&] {
                 if ((control & 2) != 0)
                     file->appendPacket(reinterpret_cast<Diag::Log::Record const*>(record.data()), pcTime, sub, proc);
@@ -143,10 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      payload.size(), pcTime, sub, proc);
             });
             if (!accepted) {
-                FUZZ_CHECK(file->getItemCount() == before);
+                FUZZ_CHECK(isf.getItemCount() == before);
                 break;
             }
-            unsigned long long const added = file->getItemCount() - before;
+            unsigned long long const added = isf.getItemCount() - before;
             if ((control & 2) == 0) {
                 FUZZ_CHECK(added == 1);
                 expected.push_back({true, Stored(code, payload, sub, proc), ms, !request});
