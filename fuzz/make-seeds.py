@@ -278,6 +278,41 @@ def vlf_seeds():
     ]
 
 
+def hashed_message(kind, command, seconds=None):
+    """One command of the hashed_message target: the control byte (0x79,
+    0x92, 0x99 by kind 0, 1, 2; bit 2 with a PC time in seconds), its u16
+    length and its bytes."""
+    control = kind | (4 if seconds is not None else 0)
+    time = struct.pack("<I", seconds) if seconds is not None else b""
+    return bytes([control]) + time + struct.pack("<H", len(command)) + command
+
+
+def hashed_message_seeds():
+    """The hash-file texts and commands of the response writer's message tests."""
+    def header(type_, count, stamp):
+        return struct.pack("<BBBQHHI", type_, count, 0, stamp, 0x0102, 0x1234, 0x0C)
+
+    ticks_2018 = (1514764800 + 11644473600) * 10000000
+    table = b"<version>3\n4660:a.c:%d + %d\n1:f.c:x\n5:a.c:\n#comment\n0x1F:b.c:%u\n"
+    extended = b"\x79" + header(0, 0, 1000000)
+    shrink3 = b"\x92" + header(1, 2, ticks_2018) + struct.pack("<III", 0x1234, 3, 0xFFFFFFFF)
+    missing = b"\x92" + header(0, 1, 77) + struct.pack("<II", 0xABCD, 9) + b"\xee\xee"
+    overrun = b"\x92" + header(0, 2, 5) + struct.pack("<II", 1, 7)
+    short = bytes([0x92, 1, 2, 3, 4, 5, 6, 7, 8, 9])
+    shrink4 = b"\x99" + bytes(range(1, 18))
+    commands = [
+        hashed_message(0, extended),
+        hashed_message(0, b"\x79" + header(1, 1, ticks_2018) + b"\x05\x00\x00\x00%d\x00m.c\x00", 5),
+        hashed_message(1, shrink3),
+        hashed_message(1, missing, 1514764800),
+        hashed_message(1, overrun),
+        hashed_message(1, short),
+        hashed_message(2, shrink4, 1514764800),
+        hashed_message(2, b"\x99" + short[1:]),
+    ]
+    return [table + b"\x00" + c for c in commands] + [table + b"\x00" + b"".join(commands), b"\x00" + b"".join(commands)]
+
+
 def main():
     diag = hex_fixtures("Shared/DiagBufferTest.cpp", "Shared/DiagLogTest.cpp", "Shared/DiagSubsystemTest.cpp",
                         "Shared/DiagLogMaskTest.cpp", "jni/ISFItemKindsTest.cpp")
@@ -353,6 +388,7 @@ def main():
 
     stream_seeds()
     write("vlf", vlf_seeds())
+    write("hashed_message", hashed_message_seeds())
 
 
 if __name__ == "__main__":

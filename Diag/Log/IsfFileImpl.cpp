@@ -11,7 +11,6 @@
 #include "Diag/Log/IsfPacketImpl.h"
 #include "Diag/Log/StringCommand.h"
 #include "Diag/MultiSimResponse.h"
-#include "Diag/ResponseRecords.h"
 #include "Lang/BufferCast.h"
 #include "Lang/OutOfRangeException.h"
 #include "Lang/Throw.h"
@@ -24,18 +23,18 @@ namespace {
 constexpr char kSource[] = "Diag/Log/IsfFileImpl";
 constexpr System::Io::FileAccessMode::Enum kNoSharing = static_cast<System::Io::FileAccessMode::Enum>(0);
 // The throw sites, one per failure.
-constexpr int kInvalidFileLine = 54;
-constexpr int kCannotRecoverLine = 59;
-constexpr int kReadErrorLine = 64;
-constexpr int kInvalidItemLine = 70;
-constexpr int kClosedLine = 75;
-constexpr int kReadOnlyLine = 80;
-constexpr int kTooLongLine = 85;
-constexpr int kEmptyItemLine = 90;
-constexpr int kWriteErrorLine = 95;
-constexpr int kFinalizeErrorLine = 100;
-constexpr int kItemRangeLine = 809;
-constexpr int kPacketRangeLine = 856;
+constexpr int kInvalidFileLine = 53;
+constexpr int kCannotRecoverLine = 58;
+constexpr int kReadErrorLine = 63;
+constexpr int kInvalidItemLine = 69;
+constexpr int kClosedLine = 74;
+constexpr int kReadOnlyLine = 79;
+constexpr int kTooLongLine = 84;
+constexpr int kEmptyItemLine = 89;
+constexpr int kWriteErrorLine = 94;
+constexpr int kFinalizeErrorLine = 99;
+constexpr int kItemRangeLine = 808;
+constexpr int kPacketRangeLine = 855;
 
 typedef std::lock_guard<System::Threading::Mutex> Lock;
 

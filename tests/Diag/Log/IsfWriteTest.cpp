@@ -477,7 +477,7 @@ TEST_F(IsfWriteTest, AFileOpenedForReadingRefusesAppends)
     LangThrown const item = CatchLang([&] { Append(file, CommandDirection::Response, 0x7C, {2}, At(kBase)); });
     EXPECT_TRUE(item.Is<Lang::Exception>());
     EXPECT_EQ(item.what, "File is open for reading only");
-    EXPECT_EQ(item.where, "Diag/Log/IsfFileImpl(80) : appendItem");
+    EXPECT_EQ(item.where, "Diag/Log/IsfFileImpl(79) : appendItem");
     EXPECT_EQ(CatchLang([&] { AppendRecord(file, LogRecord(0x1010, 0, {})); }).what, "File is open for reading only");
     EXPECT_EQ(file->getItemCount(), 1u);
     file->close();
