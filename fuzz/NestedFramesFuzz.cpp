@@ -2,8 +2,7 @@
 // multi-SIM (0x98) and compressed (0x9B) frames nested in each other, into
 // a file that keeps no packets but reads every byte of each one. Every
 // record's length field covers its header and payload, and the packets of
-// one response stay within what its decompressions can yield (at most
-// kMaxNestingDepth + 1 of them, each of at most kMaxInflatedSize bytes).
+// one response stay within what its decompressions may yield.
 // Exceptions of the Lang family are a refused response; the others count
 // as findings.
 //
@@ -102,10 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (Lang::Exception const&) {
         // Refused; the packets before it stay.
     }
-    // Each packet takes at least one byte of the response or of a
-    // decompression's output, and each raw one at most the response.
-    unsigned long long const yield =
-        (Diag::CompressedFrame::kMaxNestingDepth + 1) * Diag::CompressedFrame::kMaxInflatedSize;
-    FUZZ_CHECK(file->packets <= yield + response.size());
+    // Each packet takes at least one byte of the response or of the
+    // entries decompressed for it, which stop once they pass twice the cap
+    // (the last decompression adding at most the cap), apart from one whole
+    // frame per decompression that fails.
+    unsigned long long const entryBytes = 3 * Diag::CompressedFrame::kMaxInflatedSize;
+    FUZZ_CHECK(file->packets <= entryBytes + response.size() + Diag::CompressedFrame::kMaxNestingDepth + 1);
     return 0;
 }

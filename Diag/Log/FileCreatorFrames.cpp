@@ -5,13 +5,16 @@
 // becomes the packets it would have become on its own; a wrapper writes no
 // packet of its own.
 //
-// Two bounds keep the work of one response proportional to its size:
-//   depth      a wrapper inside more than CompressedFrame::kMaxNestingDepth
-//              others is not opened;
-//   inflation  at most kMaxInflationsPerResponse compressed frames are
-//              decompressed inside one outermost compressed frame, so that
-//              frames which inflate into further compressed frames cannot
-//              multiply the output level by level.
+// Bounds that keep the work and memory of one response in proportion to
+// one decompression, however the wrappers nest:
+//   depth        a wrapper inside more than CompressedFrame::kMaxNestingDepth
+//                others is not opened;
+//   inflations   inside one outermost compressed frame at most
+//                kMaxInflationsPerResponse frames are decompressed, and
+//   output       no further one once their entries hold
+//                kMaxInflatedPerResponse bytes, so that frames which inflate
+//                into further compressed frames cannot multiply the output
+//                level by level.
 // A wrapper that is not opened is stored whole as a raw 0x1FF0 packet, with
 // a warning.
 #include "Diag/Log/FileCreator.h"
@@ -30,8 +33,8 @@ namespace {
 
 constexpr char kSource[] = "Diag/Log/FileCreatorFrames";
 // No lines are fixed for these throw sites: they name their own.
-constexpr int kUlogNameLine = 183;
-constexpr int kRecordLengthLine = 104;
+constexpr int kUlogNameLine = 197;
+constexpr int kRecordLengthLine = 118;
 
 constexpr char kMessageSource[] = "VMDL Conversion";
 
@@ -55,27 +58,30 @@ constexpr unsigned long long kMaxRecordLength = 0xFFFF;
 
 // A chain of compressed frames to the full nesting depth still fits.
 constexpr unsigned kMaxInflationsPerResponse = CompressedFrame::kMaxNestingDepth + 1;
+// The outermost frame's own output and as much again for the frames in it.
+constexpr unsigned long long kMaxInflatedPerResponse = 2 * CompressedFrame::kMaxInflatedSize;
 
 // The compressed frames being written on this thread: how many are open
-// (nested in each other) and how many the outermost one has decompressed,
-// itself included.
+// (nested in each other), and how many the outermost one and those inside
+// it have decompressed, with the bytes of their entries.
 struct Inflations
 {
     unsigned open = 0;
-    unsigned spent = 0;
+    unsigned count = 0;
+    unsigned long long bytes = 0;
 };
 
 thread_local Inflations tInflations;
 
 // Open while one compressed frame is written; the outermost one starts the
-// count afresh.
+// counts afresh.
 class InflationScope
 {
 public:
     InflationScope()
     {
         if (tInflations.open++ == 0)
-            tInflations.spent = 0;
+            tInflations = Inflations{1, 0, 0};
     }
 
     ~InflationScope() { --tInflations.open; }
@@ -83,13 +89,21 @@ public:
     InflationScope(InflationScope const&) = delete;
     InflationScope& operator=(InflationScope const&) = delete;
 
-    // Counts one decompression; false once the response has used them all.
-    bool take()
+    // Why one more decompression is refused, or empty when it may go ahead.
+    static Lang::String refusal()
     {
-        if (tInflations.spent >= kMaxInflationsPerResponse)
-            return false;
-        ++tInflations.spent;
-        return true;
+        if (tInflations.count >= kMaxInflationsPerResponse)
+            return Xtl::format("more than %u compressed frames inside one response", kMaxInflationsPerResponse);
+        if (tInflations.bytes >= kMaxInflatedPerResponse)
+            return Xtl::format("more than %llu decompressed bytes inside one response", kMaxInflatedPerResponse);
+        return Lang::String();
+    }
+
+    static void charge(CompressedFrame& frame, unsigned long long count)
+    {
+        ++tInflations.count;
+        for (unsigned long long n = 0; n < count; ++n)
+            tInflations.bytes += frame.getDecompressedFrame(n)->size();
     }
 };
 
@@ -213,9 +227,10 @@ void FileCreator::writeCompressedFrameAt(Rc::Pointer<FileImpl> const& file, Rc::
     if (storedTooDeep(*file, *m_publisher, *command, pcTime, subscriptionId, processorId, depth))
         return;
     InflationScope inflations;
-    if (!inflations.take()) {
+    Lang::String const refusal = InflationScope::refusal();
+    if (!refusal.empty()) {
         storeUnopened(*file, *m_publisher, *command, pcTime, subscriptionId, processorId, "Too many compressed frames",
-                      Xtl::format("more than %u compressed frames inside one response", kMaxInflationsPerResponse));
+                      refusal);
         return;
     }
     // 1. The bytes after the command code, read where they lie.
@@ -223,6 +238,7 @@ void FileCreator::writeCompressedFrameAt(Rc::Pointer<FileImpl> const& file, Rc::
     CompressedFrame compressed(Rc::Pointer<Buffer>(&frameBytes), m_publisher);
     // 2.
     unsigned long long const count = compressed.getDecompressedFrameCount();
+    InflationScope::charge(compressed, count);
     for (unsigned long long n = 0; n < count; ++n) {
         // 2.1
         Rc::Pointer<Buffer> const entryBytes = compressed.getDecompressedFrame(n);

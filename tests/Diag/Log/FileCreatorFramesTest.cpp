@@ -393,4 +393,32 @@ TEST(FileCreatorFrames, DecompressionsPerResponseAreBounded)
     }
 }
 
+TEST(FileCreatorFrames, DecompressedBytesPerResponseAreBounded)
+{
+    // Inner frames of 32 raw responses of 65,523 bytes each (the most a
+    // record holds), just under one decompression's cap. With those of two
+    // opened the response's entries pass twice the cap, so the third inner
+    // frame is stored whole.
+    Bytes big(65523, 0x5A);
+    big[0] = 0x4B;
+    Bytes bigs;
+    for (int i = 0; i < 32; ++i)
+        bigs = bigs + Marked(big);
+    ASSERT_LE(bigs.size(), Diag::CompressedFrame::kMaxInflatedSize);
+    Bytes const inner = Compressed(kZlib, kMarked, Zlib(bigs));
+    Bytes const outer = Compressed(kZlib, kMarked, Zlib(Marked(inner) + Marked(inner) + Marked(inner)));
+    // The outer entries make up the rest of twice the cap.
+    ASSERT_GE(3 * inner.size() + 2 * 32 * big.size(), 2 * Diag::CompressedFrame::kMaxInflatedSize);
+
+    Writer w;
+    w.write(outer, System::Time::DateTime(), 3, 4);
+    // Compared as bytes: the hexadecimal text of 4 MiB takes long to make.
+    std::vector<Bytes> expected(64, Raw(big));
+    expected.push_back(Raw(inner));
+    EXPECT_TRUE(w.log.records == expected);
+    EXPECT_EQ(w.ids, std::vector<std::string>(65, "3/4"));
+    EXPECT_EQ(Messages(w.publisher), "1|VMDL Conversion|Too many compressed frames|Frame with command code 155 stored "
+                                     "unconverted: more than 4194304 decompressed bytes inside one response\n");
+}
+
 } // namespace
