@@ -23,7 +23,6 @@
 #include "Diag/MultiSimResponse.h"
 #include "Lang/BufferCast.h"
 #include "Lang/InsufficientBufferException.h"
-#include "Lang/OutOfRangeException.h"
 #include "Lang/Throw.h"
 #include "Xtl/Format.h"
 
@@ -33,10 +32,11 @@ namespace {
 
 constexpr char kSource[] = "Diag/Log/FileCreatorFrames";
 // No lines are fixed for these throw sites: they name their own.
-constexpr int kUlogNameLine = 197;
-constexpr int kRecordLengthLine = 118;
+constexpr int kUlogNameLine = 175;
 
 constexpr char kMessageSource[] = "VMDL Conversion";
+constexpr char kTooDeepSummary[] = "Frame nested too deep";
+constexpr char kTooManySummary[] = "Too many compressed frames";
 
 typedef Lang::Containers::BasicSharedBuffer<unsigned char> Buffer;
 
@@ -53,8 +53,6 @@ constexpr unsigned char kMultiSimV2 = 2;
 // The ids of a packet that has no multi-SIM source.
 constexpr unsigned char kNoSubscription = 255;
 constexpr unsigned short kNoProcessor = 255;
-
-constexpr unsigned long long kMaxRecordLength = 0xFFFF;
 
 // A chain of compressed frames to the full nesting depth still fits.
 constexpr unsigned kMaxInflationsPerResponse = CompressedFrame::kMaxNestingDepth + 1;
@@ -107,46 +105,12 @@ public:
     }
 };
 
-// The whole command as one raw packet under 0x1FF0, stamped with the PC
-// time (also when it is zero). A command too long for the 16-bit record
-// length is refused.
-void writeRaw(FileImpl& file, Command const& command, System::Time::DateTime const& pcTime,
-              unsigned char subscriptionId, unsigned short processorId)
-{
-    unsigned long long const length = command.getSize() + Record::HEADER_SIZE;
-    if (length > kMaxRecordLength)
-        LANG_THROW_IN(kSource, kRecordLengthLine, "writeRaw",
-                      Lang::OutOfRangeException(Lang::String("length"), length, 0ull, kMaxRecordLength));
-    Record header;
-    header.setLength(static_cast<unsigned short>(length));
-    header.setLogId(LogId::ResponseLogId);
-    TimeStamp const stamp = TimeStamp::fromDateTime(pcTime, Mode::Mode2);
-    header.setTimeStamp(stamp);
-    file.appendPacket(&header, command.getData(), stamp.toDateTime(Mode::Mode2), subscriptionId, processorId);
-}
-
-// Stores a wrapper that is not opened as one raw packet, and says why.
-void storeUnopened(FileImpl& file, App::IMessagePublisher& publisher, Command const& command,
-                   System::Time::DateTime const& pcTime, unsigned char subscriptionId, unsigned short processorId,
-                   char const* summary, Lang::String const& reason)
-{
-    publisher.send(App::MessageLevel::Warning, kMessageSource, summary,
-                   Xtl::format("Frame with command code %u stored unconverted: ",
-                               static_cast<unsigned>(command.getData()[0])) +
-                       reason);
-    writeRaw(file, command, pcTime, subscriptionId, processorId);
-}
-
-// True when the wrapper lies too deep to be opened; it is then stored.
-bool storedTooDeep(FileImpl& file, App::IMessagePublisher& publisher, Command const& command,
-                   System::Time::DateTime const& pcTime, unsigned char subscriptionId, unsigned short processorId,
-                   unsigned depth)
+// Why a wrapper at this depth is not opened, or empty when it may be.
+Lang::String depthRefusal(unsigned depth)
 {
     if (depth <= CompressedFrame::kMaxNestingDepth)
-        return false;
-    storeUnopened(file, publisher, command, pcTime, subscriptionId, processorId, "Frame nested too deep",
-                  Xtl::format("nested %u deep, at most %u levels are opened", depth, CompressedFrame::kMaxNestingDepth));
-    return true;
+        return Lang::String();
+    return Xtl::format("nested %u deep, at most %u levels are opened", depth, CompressedFrame::kMaxNestingDepth);
 }
 
 } // namespace
@@ -164,15 +128,29 @@ void FileCreator::writeCompressedFrame(Rc::Pointer<FileImpl> const& file, Rc::Po
     writeCompressedFrameAt(file, command, pcTime, subscriptionId, processorId, 0);
 }
 
+void FileCreator::storeUnopened(FileImpl& file, Command const& command, System::Time::DateTime const& pcTime,
+                                unsigned char subscriptionId, unsigned short processorId, char const* summary,
+                                Lang::String const& reason) const
+{
+    m_publisher->send(App::MessageLevel::Warning, kMessageSource, summary,
+                      Xtl::format("Frame with command code %u stored unconverted: ",
+                                  static_cast<unsigned>(command.getData()[0])) +
+                          reason);
+    writeRawPacket(file, command, pcTime, LogId::ResponseLogId, subscriptionId, processorId, "storeUnopened");
+}
+
 void FileCreator::writeMultiSimFrameAt(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
                                        System::Time::DateTime const& pcTime, unsigned depth) const
 {
     unsigned long long const size = command->getSize();
     unsigned char* const bytes = command->getBuffer()->data();
     Lang::buffer_cast<CommandRecord const*>(bytes, size);
-    // The header is not read this deep: its ids stay inside the record.
-    if (storedTooDeep(*file, *m_publisher, *command, pcTime, kNoSubscription, kNoProcessor, depth))
+    Lang::String const tooDeep = depthRefusal(depth);
+    if (!tooDeep.empty()) {
+        // The header is not read this deep: its ids stay inside the record.
+        storeUnopened(*file, *command, pcTime, kNoSubscription, kNoProcessor, kTooDeepSummary, tooDeep);
         return;
+    }
     // The version is byte 1; a frame without one is too short for any header.
     unsigned char const version = *Lang::buffer_cast<unsigned char const*>(bytes + kVersionOffset, size - kVersionOffset);
     unsigned long long innerOffset;
@@ -224,13 +202,15 @@ void FileCreator::writeCompressedFrameAt(Rc::Pointer<FileImpl> const& file, Rc::
     unsigned long long const size = command->getSize();
     unsigned char* const bytes = command->getBuffer()->data();
     Lang::buffer_cast<CommandRecord const*>(bytes, size);
-    if (storedTooDeep(*file, *m_publisher, *command, pcTime, subscriptionId, processorId, depth))
+    Lang::String const tooDeep = depthRefusal(depth);
+    if (!tooDeep.empty()) {
+        storeUnopened(*file, *command, pcTime, subscriptionId, processorId, kTooDeepSummary, tooDeep);
         return;
+    }
     InflationScope inflations;
-    Lang::String const refusal = InflationScope::refusal();
-    if (!refusal.empty()) {
-        storeUnopened(*file, *m_publisher, *command, pcTime, subscriptionId, processorId, "Too many compressed frames",
-                      refusal);
+    Lang::String const tooMany = InflationScope::refusal();
+    if (!tooMany.empty()) {
+        storeUnopened(*file, *command, pcTime, subscriptionId, processorId, kTooManySummary, tooMany);
         return;
     }
     // 1. The bytes after the command code, read where they lie.
@@ -251,7 +231,8 @@ void FileCreator::writeCompressedFrameAt(Rc::Pointer<FileImpl> const& file, Rc::
             // 2.3 The bytes that could not be split, stored as the whole
             // compressed command, so that the record starts with a command
             // code as every 0x1FF0 record does.
-            writeRaw(*file, *command, pcTime, subscriptionId, processorId);
+            writeRawPacket(*file, *command, pcTime, LogId::ResponseLogId, subscriptionId, processorId,
+                           "writeCompressedFrame");
         }
     }
     // 3. The decompressed entries go with the frame.

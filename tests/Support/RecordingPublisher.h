@@ -1,6 +1,5 @@
-// A message publisher that keeps every message as one line of text,
-// "<level>|<source>|<summary>|<details>" (level as its number), and
-// "report" for each exception report.
+// A message publisher that keeps what it is sent, for tests of code that
+// reports through an App::IMessagePublisher.
 #pragma once
 
 #include <string>
@@ -8,6 +7,8 @@
 
 #include "messaging/IMessagePublisher.h"
 
+// Keeps "<level>|<source>|<summary>|<details>" for every message (the level
+// as its number) and "report" for every report.
 class RecordingPublisher : public App::IMessagePublisher
 {
 public:

@@ -21,50 +21,15 @@ namespace {
 
 typedef Lang::Containers::BasicSharedBuffer<unsigned char> Buffer;
 
-// The fake file, also keeping for each packet its ids as
-// "<subscription>/<processor>" and the PC time handed with it.
-class IdFile : public FakeFileImpl
-{
-public:
-    using FakeFileImpl::appendPacket;
-
-    IdFile(FakeLog& log, std::vector<std::string>& ids, std::vector<long long>& pcTicks)
-        : FakeFileImpl(log), m_ids(ids), m_pcTicks(pcTicks)
-    {
-    }
-
-    void appendPacket(Diag::Log::Record const* record, unsigned char const* payload,
-                      System::Time::DateTime const& pcTime, unsigned char subscriptionId,
-                      unsigned short processorId) override
-    {
-        m_ids.push_back(std::to_string(subscriptionId) + "/" + std::to_string(processorId));
-        m_pcTicks.push_back(pcTime.toTimeSpan().toTicks());
-        FakeFileImpl::appendPacket(record, payload, pcTime, subscriptionId, processorId);
-    }
-
-private:
-    std::vector<std::string>& m_ids;
-    std::vector<long long>& m_pcTicks;
-};
-
 constexpr long long kDiagEpochTicks = 119604384000000000ll;
 
 struct Writer
 {
     FakeLog log;
-    std::vector<std::string> ids;
-    std::vector<long long> pcTicks;
     RecordingPublisher publisher;
-    Rc::Pointer<Diag::Log::FileImpl> file;
+    Rc::Pointer<Diag::Log::FileImpl> file = MakeFake(log);
     Diag::Log::FileCreator creator{Lang::String(), 0, 0, Lang::String(), Rc::Pointer<Diag::VShrink3Hash>(),
                                    Rc::Pointer<Diag::VShrink4Hash>(), &publisher};
-
-    Writer()
-    {
-        Rc::Pointer<IdFile> impl;
-        impl.create(log, ids, pcTicks);
-        file = impl;
-    }
 
     void write(Bytes const& bytes, System::Time::DateTime const& pcTime = System::Time::DateTime(),
                unsigned char subscriptionId = 255, unsigned short processorId = 255)
@@ -77,12 +42,22 @@ struct Writer
         creator.writeResponse(file, command, pcTime, Diag::Log::LogId::ResponseLogId, subscriptionId, processorId);
     }
 
+    // "<subscription>/<processor>" handed with each packet.
+    std::vector<std::string> ids() const
+    {
+        std::vector<std::string> out;
+        for (FakeLog::Beside const& beside : log.beside)
+            out.push_back(std::to_string(beside.subscriptionId) + "/" + std::to_string(beside.processorId));
+        return out;
+    }
+
     // "<ids> <record bytes>" for each packet, in file order.
     std::vector<std::string> packets() const
     {
+        std::vector<std::string> const idText = ids();
         std::vector<std::string> out;
         for (std::size_t i = 0; i < log.records.size(); ++i)
-            out.push_back(ids[i] + " " + ToHex(log.records[i]));
+            out.push_back(idText[i] + " " + ToHex(log.records[i]));
         return out;
     }
 };
@@ -284,7 +259,7 @@ TEST(FileCreatorFrames, InvalidCompressedFramesAreStoredAsTheWholeCommand)
         EXPECT_EQ(w.packets(), expected) << c.name;
         EXPECT_EQ(Messages(w.publisher), "1|Compressed Frame|" + c.message + "\n") << c.name;
         // Zero PC time: time stamp 0, handed on as the DIAG epoch.
-        EXPECT_EQ(w.pcTicks.back(), kDiagEpochTicks) << c.name;
+        EXPECT_EQ(w.log.beside.back().pcTicks, kDiagEpochTicks) << c.name;
     }
 
     // A PC time stamps the raw record: the epoch plus one unit of 1.25 ms.
@@ -292,7 +267,8 @@ TEST(FileCreatorFrames, InvalidCompressedFramesAreStoredAsTheWholeCommand)
     Bytes const unknown = Compressed(7, kMarked, Hex("00"));
     timed.write(unknown, System::Time::DateTime::fromTicks(kDiagEpochTicks + 12500), 3, 4);
     EXPECT_EQ(timed.packets(), (std::vector<std::string>{Packet("3/4", Raw(unknown, Hex("00 00 01 00 00 00 00 00")))}));
-    EXPECT_EQ(timed.pcTicks, (std::vector<long long>{kDiagEpochTicks + 12500}));
+    ASSERT_EQ(timed.log.beside.size(), 1u);
+    EXPECT_EQ(timed.log.beside[0].pcTicks, kDiagEpochTicks + 12500);
 }
 
 TEST(FileCreatorFrames, CompressedFramesThatCannotBeStored)
@@ -416,7 +392,7 @@ TEST(FileCreatorFrames, DecompressedBytesPerResponseAreBounded)
     std::vector<Bytes> expected(64, Raw(big));
     expected.push_back(Raw(inner));
     EXPECT_TRUE(w.log.records == expected);
-    EXPECT_EQ(w.ids, std::vector<std::string>(65, "3/4"));
+    EXPECT_EQ(w.ids(), std::vector<std::string>(65, "3/4"));
     EXPECT_EQ(Messages(w.publisher), "1|VMDL Conversion|Too many compressed frames|Frame with command code 155 stored "
                                      "unconverted: more than 4194304 decompressed bytes inside one response\n");
 }
