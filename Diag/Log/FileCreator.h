@@ -22,7 +22,9 @@
 // Inner frames of multi-SIM and compressed frames go back through the
 // dispatch one level deeper; past CompressedFrame::kMaxNestingDepth levels
 // a frame is stored raw with a warning, so a crafted recording cannot make
-// the conversion recurse without bound.
+// the conversion recurse without bound; so is a compressed frame past the
+// decompressions one outermost compressed frame may make (a count and a
+// total of bytes), so that nested frames cannot multiply the output.
 #pragma once
 
 #include "Diag/Command.h"
