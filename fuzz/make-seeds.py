@@ -255,6 +255,38 @@ def stream_seeds():
     cf.append(bytes.fromhex("01 00 01 01 00"))
     write("compressed_frame", cf)
 
+    # Responses for the writer: multi-SIM frames of both versions and
+    # compressed frames around log responses and raw responses, nested to
+    # the depth bound and past it, and a frame of more compressed frames
+    # than one response may open. Byte 0 picks the PC time and ids.
+    item = struct.pack("<HHQ", 15, 0x1234, 0x0102030405060708) + b"\xAA\xBB\xCC"
+    log_response = b"\x10\x00" + struct.pack("<H", len(item)) + item
+    raw = b"\x4B\x7E\x7D\x01"
+    v1 = lambda proc, sub, inner: b"\x98\x01" + struct.pack("<HI", proc, sub) + inner
+    v2 = lambda proc, name, inner: b"\x98\x02" + struct.pack("<HBBQ", proc, len(name), 3, 7) + name + inner
+    inners = [log_response, raw, v1(2, 5, log_response), v2(0x1234, b"ABCD", raw)]
+    zlib_around = lambda inner: compressed_frame(1, 0, deflate(marked(inner)))
+    def nest(depth, wrap):
+        frame = raw
+        for i in range(depth):
+            frame = wrap(i, frame)
+        return frame
+    nf = list(inners)
+    for option, join in ((1, hdlc_encode), (0, marked)):
+        inside = b"".join(join(i) for i in inners)
+        nf.append(b"\x9B" + compressed_frame(1, option, deflate(inside)))
+        nf.append(b"\x9B" + compressed_frame(0, option, lz4_block(inside)))
+    for depth in (17, 18):
+        nf.append(nest(depth, lambda i, f: v1(1, 1, f)))
+        nf.append(nest(depth, lambda i, f: b"\x9B" + zlib_around(f)))
+        nf.append(nest(depth, lambda i, f: b"\x9B" + zlib_around(f) if i % 2 == 0 else v1(1, 1, f)))
+    nf.append(b"\x9B" + compressed_frame(1, 0, deflate(b"".join(marked(b"\x9B" + zlib_around(bytes([0x4B, i])))
+                                                                   for i in range(18)))))
+    nf.append(b"\x9B" + compressed_frame(1, 1, deflate(bytes(3 << 20))))
+    nf.append(b"\x9B" + compressed_frame(0, 1, lz4_block(bytes(262145))))
+    nf += [b"\x98", b"\x98\x03\x02\x00\x05\x00\x00\x00\x4B", v2(2, b"ABCD", b"")[:-1], b"\x9B\x01\x00\x01\x01\x00"]
+    write("nested_frames", [bytes([i % 4]) + f for i, f in enumerate(nf)])
+
 
 def vlf_record(code, payload, length=None, sub=1, proc=2, ticks=133000000000000000):
     """One stored VLF record: the 24-byte header (subscription id, reserved,
@@ -275,6 +307,39 @@ def vlf_seeds():
         good + vlf_record(0x412F, b"", length=0xFFFF) + good,     # payload past the end
         good + vlf_record(0x412F, b"", length=11) + good,         # L below 12
         vlf_record(0x412F, b"\x77") + vlf_record(0x412F, b"\xee" * 65600, length=5),  # more than one span
+    ]
+
+
+def vmdl_seeds():
+    """VMDL (selector 0) and VMDL2 (selector 1) recordings of log responses,
+    raw responses, an event report and a compressed frame, with damaged
+    frames among them."""
+    def item(code, payload):
+        return struct.pack("<HHQ", 12 + len(payload), code, 0x0102030405060708) + payload
+
+    def log_response(it):
+        return b"\x10\x00" + struct.pack("<H", len(it)) + it
+
+    bodies = [log_response(item(0x412F, bytes([0x7E, 0x7D, 1, 2]))), log_response(item(0xB0C0, bytes(40))),
+              bytes.fromhex("4B 12 34 00 7E"), bytes.fromhex("60 0C 00 01 02 03 04 05 06 07 08 09 0A 0B 0C"),
+              b"\x9B" + compressed_frame(1, 1, deflate(hdlc_encode(bytes.fromhex("4B 01 02"))))]
+    hdlc = b"".join(hdlc_encode(b) for b in bodies)
+    bad = bytearray(hdlc_encode(bodies[0]))
+    bad[0] ^= 1
+    unframed = b"".join(marked(b) for b in bodies)
+
+    def header(h, data_type):
+        return (struct.pack("<IBB", h, 1, data_type) + bytes(16))[:max(h, 6)]
+
+    return [
+        b"\x00" + hdlc,
+        b"\x00" + bytes(bad) + hdlc + hdlc_encode(bytes(17407)) + hdlc[:-1],
+        b"\x00",
+        b"\x01" + header(6, 1) + hdlc,
+        b"\x01" + header(16, 0) + unframed,
+        b"\x01" + header(6, 2) + unframed + b"\x7E\x02\x01\x00\xAA\x7E",
+        b"\x01" + header(0x100, 1) + hdlc,
+        b"\x01\x06\x0A",
     ]
 
 
@@ -388,6 +453,7 @@ def main():
 
     stream_seeds()
     write("vlf", vlf_seeds())
+    write("vmdl_recording", vmdl_seeds())
     write("hashed_message", hashed_message_seeds())
 
 
