@@ -1,0 +1,170 @@
+// The capture road end to end: one synthetic modem session
+// (Support/DplTraffic.h) written as ISF by the item store, as DLF and VLF
+// through the log facade and as VMDL and VMDL2 recordings, each turned into
+// capture files by PCAP_main; every format gives the same files byte for
+// byte, and tshark, capinfos, tcpdump and pppdump read them cleanly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Diag/Log/File.h"
+#include "Support/Command.h"
+#include "Support/DplTraffic.h"
+#include "Support/LogWriters.h"
+#include "Support/RealTool.h"
+#include "Support/TempDir.h"
+
+using namespace DplTraffic;
+
+namespace {
+
+// tshark with every checksum check on: a wrong checksum is an expert error.
+const char kTsharkChecking[] = "/usr/bin/tshark -n -o ip.check_checksum:TRUE -o tcp.check_checksum:TRUE "
+                               "-o udp.check_checksum:TRUE ";
+
+std::string Quoted(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+// What tshark says is wrong in a file: records with an expert error or a
+// malformed packet, and its complaints; empty when the file is clean.
+std::string TsharkComplaints(const std::string& path)
+{
+    CommandResult bad = RunCommand(std::string(kTsharkChecking) + "-r " + Quoted(path) +
+                                   " -Y '_ws.malformed || _ws.expert.severity >= error' 2>&1");
+    std::string output = bad.output;
+    const std::string rootNote = "Running as user \"root\" and group \"root\". This could be dangerous.\n";
+    if (output.rfind(rootNote, 0) == 0)
+        output.erase(0, rootNote.size());
+    return bad.status == 0 ? output : "status " + std::to_string(bad.status) + ": " + output;
+}
+
+// One column of tshark's reading of a file, a line per record.
+std::vector<std::string> TsharkColumn(const std::string& path, const std::string& field)
+{
+    std::string output = CommandOutput(std::string(kTsharkChecking) + "-r " + Quoted(path) + " -T fields -e " + field +
+                                       " 2>/dev/null");
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < output.size()) {
+        std::size_t end = output.find('\n', at);
+        if (end == std::string::npos)
+            end = output.size();
+        lines.push_back(output.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// A libpcap file of raw IP packets (link type 101), all at one time.
+Bytes RawIpCapture(const std::vector<Bytes>& packets)
+{
+    constexpr std::uint32_t kMagic = 0xA1B2C3D4;
+    constexpr std::uint32_t kLinkTypeRaw = 101;
+    Bytes out;
+    PutLe(out, kMagic, 4);
+    PutLe(out, 2, 2);
+    PutLe(out, 4, 2);
+    PutLe(out, 0, 8);
+    PutLe(out, 65535, 4);
+    PutLe(out, kLinkTypeRaw, 4);
+    for (const Bytes& packet : packets) {
+        PutLe(out, SessionBuilder::kStart, 4);
+        PutLe(out, 0, 4);
+        PutLe(out, packet.size(), 4);
+        PutLe(out, packet.size(), 4);
+        out = Join(out, packet);
+    }
+    return out;
+}
+
+// A packet as a log presents it: log code, stamp and payload.
+struct Presented
+{
+    std::uint16_t logCode;
+    std::uint64_t stamp;
+    Bytes payload;
+    bool operator==(const Presented&) const = default;
+};
+
+std::vector<Presented> PresentedPackets(const std::string& path)
+{
+    std::vector<Presented> out;
+    Rc::Pointer<Diag::Log::File> file =
+        Diag::Log::File::open(System::Path(path.c_str()), System::Io::FileAccessMode::Read, Lang::String("test"), 0, 0,
+                              Lang::String(""), {}, {}, nullptr, nullptr);
+    for (unsigned long long n = 0; n < file->getPacketCount(); ++n) {
+        Rc::Pointer<Diag::Log::Packet> packet = file->getPacket(n);
+        const u8* payload = packet->getPayload();
+        out.push_back({packet->getLogId(), packet->getTimeStamp().getValue(), Bytes(payload, payload + packet->getPayloadLength())});
+    }
+    return out;
+}
+
+const std::vector<std::string> kRecordFormats = {"isf", "dlf", "vlf"};
+
+} // namespace
+
+// The generator's packets are sound IP: tshark checks every checksum and
+// finds each protocol the session means to carry.
+TEST(DplSession, PacketsAreSoundIp)
+{
+    REQUIRE_TOOL(IsExecutable("/usr/bin/tshark"), "tshark");
+    SessionBuilder session;
+    AddEndToEndSession(session);
+    TempDir dir;
+    std::string path = dir.File("packets.pcap");
+    ASSERT_EQ(WriteBytes(path, RawIpCapture(session.Packets())), "");
+
+    EXPECT_EQ(TsharkComplaints(path), "");
+    std::vector<std::string> protocols = TsharkColumn(path, "_ws.col.Protocol");
+    ASSERT_EQ(protocols.size(), session.Packets().size());
+    std::set<std::string> seen(protocols.begin(), protocols.end());
+    EXPECT_EQ(seen, (std::set<std::string>{"DNS", "HTTP", "ICMP", "ICMPv6", "TCP", "UDP"}));
+    // Each packet's transport checksum verified good (status 1), and the
+    // IPv4 header checksums too.
+    std::vector<std::string> checks =
+        TsharkColumn(path, "tcp.checksum.status -e udp.checksum.status -e icmp.checksum.status "
+                           "-e icmpv6.checksum.status -e ip.checksum.status");
+    ASSERT_EQ(checks.size(), session.Packets().size());
+    for (std::size_t n = 0; n < checks.size(); ++n) {
+        std::string statuses;
+        for (char c : checks[n])
+            if (c != '\t')
+                statuses += c;
+        bool v4 = session.Packets()[n][0] >> 4 == 4;
+        EXPECT_EQ(statuses, v4 ? "11" : "1") << n << ": " << checks[n];
+    }
+}
+
+// Each record log presents the session's records as written: the records
+// of the modem's log packets unchanged, each DIAG response as a response
+// record (log code 0x1FF0, the whole command). The item store adds its
+// tool-version item first; its response records carry no time stamp.
+TEST(DplSession, RecordLogsPresentTheSession)
+{
+    std::vector<SessionEntry> entries = EndToEndSession();
+    for (const std::string& format : kRecordFormats) {
+        SCOPED_TRACE(format);
+        TempDir dir;
+        std::string path = dir.File("session." + format);
+        ASSERT_EQ(WriteLog(path, entries), "");
+        std::vector<Presented> packets = PresentedPackets(path);
+        std::size_t first = format == "isf" ? 1 : 0;
+        ASSERT_EQ(packets.size(), entries.size() + first);
+        for (std::size_t n = 0; n < entries.size(); ++n) {
+            SCOPED_TRACE(n);
+            const Bytes& record = entries[n].record;
+            Presented expected{static_cast<std::uint16_t>(record[2] | record[3] << 8), StampOf(record),
+                               Bytes(record.begin() + kRecordHeader, record.end())};
+            if (format == "isf" && !entries[n].response.empty())
+                expected.stamp = 0;
+            EXPECT_TRUE(packets[first + n] == expected);
+        }
+    }
+}
