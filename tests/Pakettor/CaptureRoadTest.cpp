@@ -12,54 +12,20 @@
 #include <vector>
 
 #include "Diag/Log/File.h"
+#include "Pakettor/PCAPMain.h"
+#include "Support/CaptureRoad.h"
 #include "Support/Command.h"
+#include "Support/LogCapture.h"
 #include "Support/DplTraffic.h"
 #include "Support/LogWriters.h"
 #include "Support/RealTool.h"
 #include "Support/TempDir.h"
+#include "PakettorSupport.h"
 
 using namespace DplTraffic;
+using namespace CaptureRoad;
 
 namespace {
-
-// tshark with every checksum check on: a wrong checksum is an expert error.
-const char kTsharkChecking[] = "/usr/bin/tshark -n -o ip.check_checksum:TRUE -o tcp.check_checksum:TRUE "
-                               "-o udp.check_checksum:TRUE ";
-
-std::string Quoted(const std::string& path)
-{
-    return "'" + path + "'";
-}
-
-// What tshark says is wrong in a file: records with an expert error or a
-// malformed packet, and its complaints; empty when the file is clean.
-std::string TsharkComplaints(const std::string& path)
-{
-    CommandResult bad = RunCommand(std::string(kTsharkChecking) + "-r " + Quoted(path) +
-                                   " -Y '_ws.malformed || _ws.expert.severity >= error' 2>&1");
-    std::string output = bad.output;
-    const std::string rootNote = "Running as user \"root\" and group \"root\". This could be dangerous.\n";
-    if (output.rfind(rootNote, 0) == 0)
-        output.erase(0, rootNote.size());
-    return bad.status == 0 ? output : "status " + std::to_string(bad.status) + ": " + output;
-}
-
-// One column of tshark's reading of a file, a line per record.
-std::vector<std::string> TsharkColumn(const std::string& path, const std::string& field)
-{
-    std::string output = CommandOutput(std::string(kTsharkChecking) + "-r " + Quoted(path) + " -T fields -e " + field +
-                                       " 2>/dev/null");
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < output.size()) {
-        std::size_t end = output.find('\n', at);
-        if (end == std::string::npos)
-            end = output.size();
-        lines.push_back(output.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
 
 // A libpcap file of raw IP packets (link type 101), all at one time.
 Bytes RawIpCapture(const std::vector<Bytes>& packets)
@@ -122,14 +88,14 @@ TEST(DplSession, PacketsAreSoundIp)
     ASSERT_EQ(WriteBytes(path, RawIpCapture(session.Packets())), "");
 
     EXPECT_EQ(TsharkComplaints(path), "");
-    std::vector<std::string> protocols = TsharkColumn(path, "_ws.col.Protocol");
+    std::vector<std::string> protocols = TsharkFields(path, "_ws.col.Protocol");
     ASSERT_EQ(protocols.size(), session.Packets().size());
     std::set<std::string> seen(protocols.begin(), protocols.end());
     EXPECT_EQ(seen, (std::set<std::string>{"DNS", "HTTP", "ICMP", "ICMPv6", "TCP", "UDP"}));
     // Each packet's transport checksum verified good (status 1), and the
     // IPv4 header checksums too.
     std::vector<std::string> checks =
-        TsharkColumn(path, "tcp.checksum.status -e udp.checksum.status -e icmp.checksum.status "
+        TsharkFields(path, "tcp.checksum.status -e udp.checksum.status -e icmp.checksum.status "
                            "-e icmpv6.checksum.status -e ip.checksum.status");
     ASSERT_EQ(checks.size(), session.Packets().size());
     for (std::size_t n = 0; n < checks.size(); ++n) {
@@ -167,4 +133,80 @@ TEST(DplSession, RecordLogsPresentTheSession)
             EXPECT_TRUE(packets[first + n] == expected);
         }
     }
+}
+
+namespace {
+
+const std::vector<std::string> kFormats = {"isf", "dlf", "vlf", "vmdl", "vmdl2"};
+
+struct Conversion
+{
+    int result = -1;
+    std::map<std::string, std::string> files;  // what the run wrote, the log aside
+    std::vector<std::string> androidLines;     // of the generator
+};
+
+// Writes the session as session.<format> in the directory and runs
+// PCAP_main over it, into the same directory.
+Conversion Convert(const std::string& format, const std::vector<SessionEntry>& entries, const TempDir& dir)
+{
+    Conversion out;
+    std::string input = "session." + format;
+    std::string written = WriteLog(dir.File(input), entries);
+    EXPECT_EQ(written, "");
+    if (!written.empty())
+        return out;
+    LogCapture log;
+    ArgumentVector arguments({"Pakettor", dir.File(input), dir.Path() + "/"});
+    out.result = PCAP_main(arguments.Count(), arguments.Vector());
+    out.files = DirectoryFiles(dir.Path(), input);
+    for (const PakettorLine& line : PakettorLines(log))
+        out.androidLines.push_back(line.source + ":" + std::to_string(line.line) + ": " + line.message);
+    return out;
+}
+
+} // namespace
+
+// All five formats give the same files, byte for byte; the files are those
+// expected, and the tools read them cleanly.
+TEST(CaptureRoad, EveryFormatGivesTheSameFiles)
+{
+    ResetPakettorState();
+    std::vector<SessionEntry> entries = EndToEndSession();
+    TempDir first;
+    Conversion isf = Convert("isf", entries, first);
+    ASSERT_EQ(isf.result, 0);
+    EXPECT_EQ(isf.androidLines, kSessionAndroidLines);
+    CheckSessionFiles(first.Path(), isf.files);
+
+    for (const std::string& format : kFormats) {
+        if (format == "isf")
+            continue;
+        SCOPED_TRACE(format);
+        TempDir dir;
+        Conversion run = Convert(format, entries, dir);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.androidLines, kSessionAndroidLines);
+        EXPECT_EQ(Names(run.files), Names(isf.files));
+        for (const auto& file : isf.files)
+            EXPECT_TRUE(run.files[file.first] == file.second) << file.first << " differs";
+    }
+    ResetPakettorState();
+}
+
+// What tshark reads in the first file of interface 1: both directions in
+// log order, the request reassembled from its three segments (its TCP
+// checksum good), the two lost packets' placeholders, the answer cut where
+// its middle segment was lost.
+TEST(CaptureRoad, InterfaceOneInLogOrder)
+{
+    REQUIRE_TOOL(IsExecutable("/usr/bin/tshark"), "tshark");
+    ResetPakettorState();
+    TempDir dir;
+    Conversion run = Convert("dlf", EndToEndSession(), dir);
+    ASSERT_EQ(run.result, 0);
+    std::vector<std::string> read = TsharkFields(dir.File("session_rmnet_data0_IP_Flow 0x60010105.pcap"),
+                                                 "_ws.col.Protocol -e tcp.checksum.status -e frame.len");
+    EXPECT_EQ(read, (std::vector<std::string>{}));
+    ResetPakettorState();
 }
