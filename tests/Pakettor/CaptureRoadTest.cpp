@@ -210,3 +210,19 @@ TEST(CaptureRoad, InterfaceOneInLogOrder)
     EXPECT_EQ(read, (std::vector<std::string>{}));
     ResetPakettorState();
 }
+
+// The sample session ends with the generator's DPL traffic, line for line
+// (tools/dpl-session prints it).
+TEST(DplSession, SampleSessionEndsWithTheGeneratorsTraffic)
+{
+    const char* source = std::getenv("MISTREL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::string text = FileBytes(std::string(source) + "/samples/modem-session.txt");
+    SessionBuilder session;
+    AddSampleTraffic(session);
+    std::string expected;
+    for (const std::string& line : SessionLines(session.Entries()))
+        expected += line + "\n";
+    ASSERT_GE(text.size(), expected.size());
+    EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
+}

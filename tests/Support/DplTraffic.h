@@ -595,6 +595,47 @@ inline void AddEndToEndSession(SessionBuilder& s)
     s.Packet(kV4Down, 0, Echo(kServerV4, kPhoneV4, true, 8, 1, Filler(56, 'B')));
 }
 
+// The sample session's DPL traffic (samples/modem-session.txt): interface
+// 1 named by the modem, a DNS lookup, a ping and a TCP handshake whose
+// request goes in two segments, an IPv6 ping on interface 2, and an LCP
+// exchange on the legacy L codes.
+inline void AddSampleTraffic(SessionBuilder& s)
+{
+    constexpr std::uint16_t kClientPort = 40100;
+    Bytes describe = DplCommand(kDplIfaceDescription);
+    describe.push_back(kIfaceV4);
+    const std::string name = "rmnet_data0";
+    describe.insert(describe.end(), name.begin(), name.end());
+    describe.push_back(0);
+    s.AddResponse(describe);
+    s.Packet(kV4Up, 0, Udp(kPhoneV4, kDnsV4, kClientPort, 53, DnsMessage(0x4242, "example.com")));
+    s.Packet(kV4Down, 0, Udp(kDnsV4, kPhoneV4, 53, kClientPort, DnsMessage(0x4242, "example.com", kServerV4)));
+    s.Packet(kV4Up, 1, Echo(kPhoneV4, kServerV4, false, 5, 1, Filler(32, 'A')));
+    s.Packet(kV4Down, 1, Echo(kServerV4, kPhoneV4, true, 5, 1, Filler(32, 'A')));
+    s.Packet(kV4Up, 2, Tcp(kPhoneV4, kServerV4, kClientPort, 80, 100, 0, kTcpSyn));
+    s.Packet(kV4Down, 2, Tcp(kServerV4, kPhoneV4, 80, kClientPort, 700, 101, kTcpSyn | kTcpAck));
+    const std::string request = "GET / HTTP/1.1\r\nHost: example.com\r\n\r\n";
+    s.Packet(kV4Up, 3, Tcp(kPhoneV4, kServerV4, kClientPort, 80, 101, 701, kTcpAck | kTcpPush,
+                           Bytes(request.begin(), request.end())), 2);
+    s.Packet(kV6Up, 0, Echo(kPhoneV6, kServerV6, false, 6, 1, Filler(16, 'a')));
+    s.Packet(kV6Down, 0, Echo(kServerV6, kPhoneV6, true, 6, 1, Filler(16, 'a')));
+    const Bytes flag{0x7E};
+    s.Add(kLogPppLSent, Join(flag, PppFrame(kPppLcp, PppControl(1, 1, {0x01, 0x04, 0x05, 0xDC}))));
+    s.Add(kLogPppLReceived, Join(flag, PppFrame(kPppLcp, PppControl(2, 1, {0x01, 0x04, 0x05, 0xDC}))));
+}
+
+// The session as lines of a sample-session text: "5  3  <item in hex>"
+// (5 ms after the item before, from the modem).
+inline std::vector<std::string> SessionLines(const std::vector<SessionEntry>& entries)
+{
+    std::vector<std::string> lines;
+    for (const SessionEntry& entry : entries) {
+        Bytes item = ItemOf(entry);
+        lines.push_back("5    3  " + ToHex(item.data(), item.size()));
+    }
+    return lines;
+}
+
 inline std::vector<SessionEntry> EndToEndSession()
 {
     SessionBuilder s;
