@@ -49,6 +49,16 @@ struct CommandRecord
 
 static_assert(sizeof(CommandRecord) == 1, "the record is packed");
 
+// Bytes 1 to 3 of a log response (command code 0x10): a zero byte and the
+// u16 length of the log record that follows from byte 4.
+struct LogResponseRecord
+{
+    unsigned char reserved;
+    unsigned char length[2];
+};
+
+static_assert(sizeof(LogResponseRecord) == 3, "the record is packed");
+
 class Command : public Rc::IRefCount
 {
 public:

@@ -103,6 +103,30 @@ private:
                                 System::Time::DateTime const& pcTime, unsigned char subscriptionId,
                                 unsigned short processorId, unsigned depth) const;
 
+    // The pieces every conversion builds its packets from.
+    //
+    // The header of a record with payloadLength bytes after it. A record
+    // longer than the 16-bit length field holds (65,535 bytes, header
+    // included) is refused with Lang::OutOfRangeException
+    // "length (<n>) out of range [0, 65535]", thrown as from function;
+    // nothing is ever cut.
+    static Record makeHeader(unsigned long long payloadLength, LogId const& logId, TimeStamp const& stamp,
+                             char const* function);
+    // The time stamp of a PC time (mode 2); the zero time gives 0.
+    static TimeStamp toTimeStamp(System::Time::DateTime const& pcTime);
+    // Append a header and its payload, or a record whose payload lies right
+    // behind its header, with the packet's PC time: the record's own time
+    // stamp converted back in mode 2, so the two always agree.
+    static void appendStamped(FileImpl& file, Record const& header, unsigned char const* payload,
+                              unsigned char subscriptionId, unsigned short processorId);
+    static void appendStamped(FileImpl& file, Record const* record, unsigned char subscriptionId,
+                              unsigned short processorId);
+    // The whole command, code first, as one record under logId with the
+    // time stamp of the PC time.
+    static void writeRawPacket(FileImpl& file, Command const& command, System::Time::DateTime const& pcTime,
+                               LogId const& logId, unsigned char subscriptionId, unsigned short processorId,
+                               char const* function);
+
     Lang::String m_toolName;
     unsigned short m_majorVersion;
     unsigned short m_minorVersion;

@@ -16,7 +16,8 @@ constexpr unsigned short kLegacyMessageLogId = 0x1018;
 } // namespace
 
 Rc::Pointer<System::Io::BasicStream<unsigned char>> openRecordStream(System::Path const& path,
-                                                                     System::Io::FileAccessMode const& access)
+                                                                     System::Io::FileAccessMode const& access,
+                                                                     System::Io::File::Flags::Enum createFlags)
 {
     Rc::Pointer<System::Io::File> file;
     file.create();
@@ -27,7 +28,7 @@ Rc::Pointer<System::Io::BasicStream<unsigned char>> openRecordStream(System::Pat
                    System::Io::FileAccessMode::Read, System::Io::File::Flags::Enum(0));
     else
         file->open(path, System::Io::FileOpenMode::CreateAlways, System::Io::FileAccessMode::ReadWrite,
-                   static_cast<System::Io::FileAccessMode::Enum>(0), System::Io::File::Flags::Enum(0));
+                   static_cast<System::Io::FileAccessMode::Enum>(0), createFlags);
     return buffered;
 }
 

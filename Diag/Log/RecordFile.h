@@ -4,8 +4,8 @@
 //
 // openRecordStream: read access opens an existing file for reading; any
 // other access deletes a file of that name and starts an empty one for
-// reading and writing. The file is read and written through a 1 MiB stream
-// buffer, the stream returned.
+// reading and writing (the flags are those of that open). The file is read
+// and written through a 1 MiB stream buffer, the stream returned.
 //
 // The command of a record, by its log code (L its length):
 //
@@ -32,8 +32,9 @@ namespace Diag::Log::Private {
 
 constexpr unsigned long long RECORD_STREAM_BUFFER_SIZE = 1048576;
 
-Rc::Pointer<System::Io::BasicStream<unsigned char>> openRecordStream(System::Path const& path,
-                                                                     System::Io::FileAccessMode const& access);
+Rc::Pointer<System::Io::BasicStream<unsigned char>> openRecordStream(
+    System::Path const& path, System::Io::FileAccessMode const& access,
+    System::Io::File::Flags::Enum createFlags = System::Io::File::Flags::Enum(0));
 
 // The file offsets of the records, in file order.
 typedef Lang::Containers::large_vector<unsigned long long, 4096> RecordIndex;

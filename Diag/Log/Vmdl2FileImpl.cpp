@@ -1,23 +1,49 @@
 #include "Diag/Log/Vmdl2FileImpl.h"
 
-#include "Lang/Throw.h"
+#include "Diag/Log/ResponseFile.h"
+#include "Diag/Log/Vmdl2FileHeader.h"
 
 namespace Diag::Log {
 
 namespace {
 
 constexpr char kSource[] = "Diag/Log/Vmdl2FileImpl";
-constexpr int kNotBuiltLine = 20;
 
 } // namespace
 
-// The format is not built yet: opening refuses every file.
-Rc::Pointer<FileImpl> Vmdl2FileImpl::open(System::Path const&, Lang::String const&, unsigned short, unsigned short,
-                                          Lang::String const&, Rc::Pointer<VShrink3Hash> const&,
-                                          Rc::Pointer<VShrink4Hash> const&, App::IMessagePublisher*,
-                                          Mem::CheckedPointer<App::ProgressReporter>)
+Vmdl2FileImpl::Vmdl2FileImpl(Rc::Pointer<File> const& inner, System::Path const& temporaryPath)
+    : ConvertedFileImpl(kSource, inner, temporaryPath)
 {
-    LANG_THROW(kSource, kNotBuiltLine, Lang::Exception("VMDL2 log files cannot be opened yet"));
+}
+
+Vmdl2FileImpl::~Vmdl2FileImpl() = default;
+
+Rc::Pointer<FileImpl> Vmdl2FileImpl::open(System::Path const& path, Lang::String const& toolName,
+                                          unsigned short majorVersion, unsigned short minorVersion,
+                                          Lang::String const& version, Rc::Pointer<VShrink3Hash> const& hash3,
+                                          Rc::Pointer<VShrink4Hash> const& hash4, App::IMessagePublisher* publisher,
+                                          Progress progress)
+{
+    // 1. The conversion.
+    ResponseFile responseFile(toolName, majorVersion, minorVersion, version, hash3, hash4, publisher);
+    // 2. The header, which opens the file.
+    Vmdl2FileHeader const header(path);
+    // 3. The frames after it, of the kind it names.
+    responseFile.attach(header.getFilePayload(), header.isHdlcEncoded());
+    // 4. to 6.; the file closes with the last reference to its stream.
+    return Private::convertRecording<Vmdl2FileImpl>(responseFile, publisher, progress);
+}
+
+Rc::Pointer<FileImpl> Vmdl2FileImpl::attach(Rc::Pointer<Stream> const& stream, bool hdlc,
+                                            Lang::String const& toolName, unsigned short majorVersion,
+                                            unsigned short minorVersion, Lang::String const& version,
+                                            Rc::Pointer<VShrink3Hash> const& hash3,
+                                            Rc::Pointer<VShrink4Hash> const& hash4, App::IMessagePublisher* publisher,
+                                            Progress progress)
+{
+    ResponseFile responseFile(toolName, majorVersion, minorVersion, version, hash3, hash4, publisher);
+    responseFile.attach(stream, hdlc);
+    return Private::convertRecording<Vmdl2FileImpl>(responseFile, publisher, progress);
 }
 
 } // namespace Diag::Log

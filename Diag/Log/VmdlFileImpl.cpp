@@ -1,23 +1,148 @@
 #include "Diag/Log/VmdlFileImpl.h"
 
+#include "Diag/Log/RecordFile.h"
+#include "Diag/Log/VlfFileImpl.h"
 #include "Lang/Throw.h"
+#include "System/FileSystem.h"
+#include "System/Io/File.h"
 
 namespace Diag::Log {
 
 namespace {
 
 constexpr char kSource[] = "Diag/Log/VmdlFileImpl";
-constexpr int kNotBuiltLine = 20;
+constexpr int kNotOpenLine = 20;
+
+constexpr wchar_t kVlfExtension[] = L"vlf";
+
+[[noreturn]] void throwNotOpen(char const* source, char const* function)
+{
+    LANG_THROW_IN(source, kNotOpenLine, function, Lang::Exception("File not open"));
+}
 
 } // namespace
 
-// The format is not built yet: opening refuses every file.
-Rc::Pointer<FileImpl> VmdlFileImpl::open(System::Path const&, Lang::String const&, unsigned short, unsigned short,
-                                         Lang::String const&, Rc::Pointer<VShrink3Hash> const&,
-                                         Rc::Pointer<VShrink4Hash> const&, App::IMessagePublisher*,
-                                         Mem::CheckedPointer<App::ProgressReporter>)
+namespace Private {
+
+ConvertedFileImpl::ConvertedFileImpl(char const* source, Rc::Pointer<File> const& inner,
+                                     System::Path const& temporaryPath)
+    : m_source(source), m_inner(inner), m_temporaryPath(temporaryPath)
 {
-    LANG_THROW(kSource, kNotBuiltLine, Lang::Exception("VMDL log files cannot be opened yet"));
+}
+
+// The path goes, then the facade; its last reference closes the VLF file,
+// which itself stays on disk.
+ConvertedFileImpl::~ConvertedFileImpl() = default;
+
+void ConvertedFileImpl::close() {}
+
+unsigned long long ConvertedFileImpl::getItemCount()
+{
+    return m_inner ? m_inner->getItemCount() : 0;
+}
+
+unsigned long long ConvertedFileImpl::getPacketCount()
+{
+    return m_inner ? m_inner->getPacketCount() : 0;
+}
+
+Rc::Pointer<FileImpl> ConvertedFileImpl::innerImpl(char const* function) const
+{
+    if (!m_inner)
+        throwNotOpen(m_source, function);
+    return m_inner->getImpl();
+}
+
+Rc::Pointer<ItemImpl> ConvertedFileImpl::getItem(unsigned long long index)
+{
+    return innerImpl("getItem")->getItem(index);
+}
+
+Rc::Pointer<PacketImpl> ConvertedFileImpl::getPacket(unsigned long long index)
+{
+    return innerImpl("getPacket")->getPacket(index);
+}
+
+// A recording is read only: appends change nothing.
+void ConvertedFileImpl::appendItem(CommandDirection const&, Rc::Pointer<Command> const&,
+                                   System::Time::DateTime const&, unsigned char, unsigned short)
+{
+}
+
+void ConvertedFileImpl::appendItem(CommandDirection const&, CommandId const&, Rc::Pointer<Buffer> const&,
+                                   System::Time::DateTime const&, unsigned char, unsigned short)
+{
+}
+
+void ConvertedFileImpl::appendItem(CommandDirection const&, CommandId const&, unsigned char const*,
+                                   unsigned long long, System::Time::DateTime const&, unsigned char, unsigned short)
+{
+}
+
+void ConvertedFileImpl::appendPacket(Record const*, System::Time::DateTime const&, unsigned char, unsigned short) {}
+
+void ConvertedFileImpl::appendPacket(Record const*, unsigned char const*, System::Time::DateTime const&,
+                                     unsigned char, unsigned short)
+{
+}
+
+System::Path temporaryVlfPath()
+{
+    System::Path path = System::FileSystem::getInstance().createTempFileName();
+    path.setExtension(System::Path(Lang::StringUtf16(kVlfExtension)));
+    return path;
+}
+
+Rc::Pointer<File> convertToVlf(ResponseFile& responseFile, System::Path const& path,
+                               App::IMessagePublisher* publisher, Mem::CheckedPointer<App::ProgressReporter> progress)
+{
+    // The conversion's own creation of a VLF target, but private to the
+    // owner: the old file is removed and the new one created exclusively
+    // with mode 0600.
+    Rc::Pointer<FileImpl> const impl = VlfFileImpl::attach(
+        openRecordStream(path, System::Io::FileAccessMode::ReadWrite, System::Io::File::Flags::OwnerOnly), progress);
+    Rc::Pointer<File> const file = File::attach(impl, Mem::CheckedPointer<App::ProgressReporter>());
+    responseFile.convert(file, true, publisher, progress);
+    return file;
+}
+
+} // namespace Private
+
+VmdlFileImpl::VmdlFileImpl(Rc::Pointer<File> const& inner, System::Path const& temporaryPath)
+    : ConvertedFileImpl(kSource, inner, temporaryPath)
+{
+}
+
+VmdlFileImpl::~VmdlFileImpl() = default;
+
+Rc::Pointer<FileImpl> VmdlFileImpl::open(System::Path const& path, Lang::String const& toolName,
+                                         unsigned short majorVersion, unsigned short minorVersion,
+                                         Lang::String const& version, Rc::Pointer<VShrink3Hash> const& hash3,
+                                         Rc::Pointer<VShrink4Hash> const& hash4, App::IMessagePublisher* publisher,
+                                         Progress progress)
+{
+    // 1. The conversion.
+    ResponseFile responseFile(toolName, majorVersion, minorVersion, version, hash3, hash4, publisher);
+    // 2. The recording, read straight from the file.
+    Rc::Pointer<System::Io::File> input;
+    input.create();
+    input->open(path, System::Io::FileOpenMode::OpenExisting, System::Io::FileAccessMode::Read,
+                static_cast<System::Io::FileAccessMode::Enum>(0), System::Io::File::Flags::Enum(0));
+    // 3. As HDLC frames.
+    responseFile.attach(input, true);
+    // 4. to 6.; the recording closes with the response file.
+    return Private::convertRecording<VmdlFileImpl>(responseFile, publisher, progress);
+}
+
+Rc::Pointer<FileImpl> VmdlFileImpl::attach(Rc::Pointer<Stream> const& stream, Lang::String const& toolName,
+                                           unsigned short majorVersion, unsigned short minorVersion,
+                                           Lang::String const& version, Rc::Pointer<VShrink3Hash> const& hash3,
+                                           Rc::Pointer<VShrink4Hash> const& hash4, App::IMessagePublisher* publisher,
+                                           Progress progress)
+{
+    ResponseFile responseFile(toolName, majorVersion, minorVersion, version, hash3, hash4, publisher);
+    responseFile.attach(stream, true);
+    return Private::convertRecording<VmdlFileImpl>(responseFile, publisher, progress);
 }
 
 } // namespace Diag::Log

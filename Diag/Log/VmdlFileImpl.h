@@ -1,25 +1,132 @@
-// Diag::Log::VmdlFileImpl: VMDL memory-device recordings, read only,
-// through a temporary VLF file they are converted into.
+// Diag::Log::VmdlFileImpl: VMDL memory-device recordings, read only. A VMDL
+// file is HDLC-framed DIAG responses back to back, with no header, no PC
+// times and no index:
+//
+//   [7E]  response  FCS-lo  FCS-hi  7E   response  FCS  7E   ...
+//
+// open never reads frames itself: it converts the whole recording, frame by
+// frame (Diag::ResponseFile), into a temporary VLF file and then forwards
+// every read to that file:
+//
+//   operation                   answered by
+//   getItemCount, getPacketCount the VLF file's facade (under its mutex)
+//   getItem(n), getPacket(n)    the VLF file's implementation; "File not
+//                               open" when the reader holds none
+//   close, initialize           nothing
+//   appendItem, appendPacket    nothing, without error
+//
+// The temporary file is the process's temporary file name with the
+// extension "vlf", the same for every conversion in one process. Each
+// conversion removes the old file and creates the new one exclusively for
+// the owner alone (mode 0600), never through a link planted under the name.
+// The file stays on disk after the reader is released, until the next
+// conversion replaces it; a reader still open keeps reading its own file.
 #pragma once
 
+#include "Diag/Log/File.h"
 #include "Diag/Log/FileImpl.h"
+#include "Diag/Log/ResponseFile.h"
 #include "Diag/VShrinkHash.h"
 #include "Lang/String.h"
 #include "Mem/CheckedPointer.h"
+#include "System/Io/BasicStream.h"
 #include "System/Path.h"
 #include "messaging/IMessagePublisher.h"
 #include "messaging/ProgressReporter.h"
 
 namespace Diag::Log {
 
-class VmdlFileImpl : public FileImpl
+namespace Private {
+
+// What the VMDL and VMDL2 readers share: the facade over the converted VLF
+// file and that file's path, and the forwarding of the table above.
+class ConvertedFileImpl : public FileImpl
 {
 public:
+    void close() override;
+    unsigned long long getItemCount() override;
+    Rc::Pointer<ItemImpl> getItem(unsigned long long index) override;
+    unsigned long long getPacketCount() override;
+    Rc::Pointer<PacketImpl> getPacket(unsigned long long index) override;
+
+    void appendItem(CommandDirection const& direction, Rc::Pointer<Command> const& command,
+                    System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                    unsigned short processorId) override;
+    void appendItem(CommandDirection const& direction, CommandId const& commandId, Rc::Pointer<Buffer> const& payload,
+                    System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                    unsigned short processorId) override;
+    void appendItem(CommandDirection const& direction, CommandId const& commandId, unsigned char const* payload,
+                    unsigned long long length, System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                    unsigned short processorId) override;
+    void appendPacket(Record const* record, System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                      unsigned short processorId) override;
+    void appendPacket(Record const* record, unsigned char const* payload, System::Time::DateTime const& pcTime,
+                      unsigned char subscriptionId, unsigned short processorId) override;
+
+    System::Path const& getTemporaryPath() const { return m_temporaryPath; }
+
+    ~ConvertedFileImpl() override;
+
+protected:
+    // source names the reader in the location of "File not open".
+    ConvertedFileImpl(char const* source, Rc::Pointer<File> const& inner, System::Path const& temporaryPath);
+
+private:
+    Rc::Pointer<FileImpl> innerImpl(char const* function) const;
+
+    char const* m_source;
+    Rc::Pointer<File> m_inner;
+    System::Path m_temporaryPath;
+};
+
+// The process's temporary file name with the extension "vlf".
+System::Path temporaryVlfPath();
+
+// Converts the recording attached to responseFile into a new VLF file at
+// path (the old file removed, the new one created for the owner alone)
+// and returns the facade over it.
+Rc::Pointer<File> convertToVlf(ResponseFile& responseFile, System::Path const& path,
+                               App::IMessagePublisher* publisher, Mem::CheckedPointer<App::ProgressReporter> progress);
+
+// Steps 4 to 6 of both readers' open: the conversion into the temporary
+// VLF file and a new Reader over it.
+template <class Reader>
+Rc::Pointer<FileImpl> convertRecording(ResponseFile& responseFile, App::IMessagePublisher* publisher,
+                                       Mem::CheckedPointer<App::ProgressReporter> progress)
+{
+    System::Path const path = temporaryVlfPath();
+    Rc::Pointer<File> const inner = convertToVlf(responseFile, path, publisher, progress);
+    Rc::Pointer<Reader> reader;
+    reader.create(inner, path);
+    return reader;
+}
+
+} // namespace Private
+
+class VmdlFileImpl : public Private::ConvertedFileImpl
+{
+public:
+    typedef System::Io::BasicStream<unsigned char> Stream;
+    typedef Mem::CheckedPointer<App::ProgressReporter> Progress;
+
+    // Converts the recording at path. The publisher (may be null) and the
+    // progress reporter (may be null) serve the conversion; the tool name,
+    // versions and hash tables the response writer. A missing file throws
+    // "File: <path> does not exist." before any temporary file is made.
     static Rc::Pointer<FileImpl> open(System::Path const& path, Lang::String const& toolName,
                                       unsigned short majorVersion, unsigned short minorVersion,
                                       Lang::String const& version, Rc::Pointer<VShrink3Hash> const& hash3,
                                       Rc::Pointer<VShrink4Hash> const& hash4, App::IMessagePublisher* publisher,
-                                      Mem::CheckedPointer<App::ProgressReporter> progress);
+                                      Progress progress);
+    // The same over a byte stream the caller opened, read as HDLC frames.
+    static Rc::Pointer<FileImpl> attach(Rc::Pointer<Stream> const& stream, Lang::String const& toolName,
+                                        unsigned short majorVersion, unsigned short minorVersion,
+                                        Lang::String const& version, Rc::Pointer<VShrink3Hash> const& hash3,
+                                        Rc::Pointer<VShrink4Hash> const& hash4, App::IMessagePublisher* publisher,
+                                        Progress progress);
+
+    VmdlFileImpl(Rc::Pointer<File> const& inner, System::Path const& temporaryPath);
+    ~VmdlFileImpl() override;
 };
 
 } // namespace Diag::Log

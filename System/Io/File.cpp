@@ -141,6 +141,9 @@ constexpr int kExclusiveCreate = O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 // umask.
 constexpr mode_t kCreatePermissions = 0666;
 
+// Flags::OwnerOnly: the owner alone may read and write.
+constexpr mode_t kOwnerOnlyPermissions = 0600;
+
 // Flags for mkostemps beside its own O_RDWR | O_CREAT | O_EXCL; it gives
 // the file mode 0600, the owner's alone.
 constexpr int kTempFlags = O_NOFOLLOW | O_CLOEXEC;
@@ -218,7 +221,9 @@ void File::open(Path const& path, FileOpenMode const& openMode, FileAccessMode c
     FILE* stream = nullptr;
     CreatingMode const* const creating = findCreatingMode(mode);
     if (creating != nullptr && (openMode == OpenMode::CreateNew || openMode == OpenMode::CreateAlways)) {
-        int const fd = ::open(text.c_str(), creating->flags | kExclusiveCreate, kCreatePermissions);
+        mode_t const permissions =
+            (flags & File::Flags::OwnerOnly) != 0 ? kOwnerOnlyPermissions : kCreatePermissions;
+        int const fd = ::open(text.c_str(), creating->flags | kExclusiveCreate, permissions);
         if (fd >= 0)
             stream = streamOverNewFile(fd, mode, text.c_str());
     } else {

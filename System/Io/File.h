@@ -27,7 +27,8 @@
 // The two create modes create the file exclusively (O_CREAT | O_EXCL, no
 // link followed): whatever appears under the name after the test or the
 // deletion, a planted symbolic link above all, makes the open fail instead
-// of being written through.
+// of being written through. The new file may be read and written by all,
+// less the umask, or with Flags::OwnerOnly by its owner alone (mode 0600).
 //
 // Temporary files (createTemp, openTemp) are new, empty files of mode 0600
 // in the temporary directory, each under a name of its own that begins with
@@ -86,7 +87,8 @@ public:
     {
         enum Enum : std::uint32_t
         {
-            Append = 1 // every write lands at the end
+            Append = 1,   // every write lands at the end
+            OwnerOnly = 2 // a file the open creates gets mode 0600
         };
     };
 

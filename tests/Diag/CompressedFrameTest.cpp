@@ -16,31 +16,11 @@
 #include "Support/Bytes.h"
 #include "Support/HdlcEncoder.h"
 #include "Support/LangThrown.h"
+#include "Support/RecordingPublisher.h"
 
 namespace {
 
 typedef Diag::CompressedFrame::Buffer Buffer;
-
-// Keeps "<level>|<source>|<summary>|<details>" for every message.
-class RecordingPublisher : public App::IMessagePublisher
-{
-public:
-    std::vector<std::string> messages;
-
-    void send(Rc::Pointer<App::Message> const& message) override
-    {
-        messages.push_back(std::to_string(message->getLevel()) + "|" + message->getSource().str() + "|" +
-                           message->getSummary().str() + "|" + message->getDetails().str());
-    }
-
-    void send(App::MessageLevel const& level, Lang::String const& source, Lang::String const& summary,
-              Lang::String const& details) override
-    {
-        send(App::Message::create(level, source, summary, details));
-    }
-
-    void report(Lang::Exception const&, Lang::String const&) override { messages.push_back("report"); }
-};
 
 std::string Warning(char const* summary, std::string const& details)
 {

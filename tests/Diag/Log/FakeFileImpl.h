@@ -32,6 +32,15 @@ struct FakeLog
     // "record", "payload behind <length>" (right behind the header) or
     // "payload apart <length>".
     std::vector<std::string> appends;
+
+    // What appendPacket was handed beside each record, in record order.
+    struct Beside
+    {
+        long long pcTicks;
+        unsigned char subscriptionId;
+        unsigned short processorId;
+    };
+    std::vector<Beside> beside;
 };
 
 // A record of the given length field, log code and time stamp, with
@@ -193,9 +202,11 @@ public:
     }
 
     // Stores the record's header and then its payload as one record.
-    void appendPacket(Diag::Log::Record const* record, unsigned char const* payload, System::Time::DateTime const&,
-                      unsigned char, unsigned short) override
+    void appendPacket(Diag::Log::Record const* record, unsigned char const* payload,
+                      System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                      unsigned short processorId) override
     {
+        m_log.beside.push_back(FakeLog::Beside{pcTime.toTimeSpan().toTicks(), subscriptionId, processorId});
         unsigned char const* const header = reinterpret_cast<unsigned char const*>(record);
         m_log.appends.push_back(std::string(payload == header + 12 ? "payload behind " : "payload apart ") +
                                 std::to_string(record->getPayloadLength()));

@@ -16,6 +16,7 @@
 #include "Lang/OutOfRangeException.h"
 #include "Support/Bytes.h"
 #include "Support/LangThrown.h"
+#include "Support/RecordingProgress.h"
 #include "Support/RecordingStream.h"
 #include "Support/TempDir.h"
 #include "messaging/ProgressReporter.h"
@@ -229,28 +230,12 @@ TEST(VlfFileTest, ScanIndexesUpToTheFirstBadRecord)
     }
 }
 
-// Records the reporter calls of a scan.
-class Progress : public App::ProgressReporter
-{
-public:
-    std::vector<std::string> calls;
-    void setRange(unsigned long long lower, unsigned long long upper) override
-    {
-        calls.push_back("range " + std::to_string(lower) + " " + std::to_string(upper));
-    }
-    void setText(Lang::String const& text) override { calls.push_back("text " + text.str()); }
-    void start() override { calls.push_back("start"); }
-    void setPosition(unsigned long long position) override { calls.push_back("at " + std::to_string(position)); }
-    void advance(unsigned long long step) override { calls.push_back("advance " + std::to_string(step)); }
-    void finish() override { calls.push_back("finish"); }
-};
-
 TEST(VlfFileTest, ScanReportsEachIndexedRecord)
 {
     Bytes const content = Good(0x412F, Hex("01")) + Good(0x412F, {}) + Bytes(5, 0);
     Rc::Pointer<RecordingStream> recorder;
     recorder.create(content);
-    Progress progress;
+    RecordingProgress progress;
     Rc::Pointer<Diag::Log::FileImpl> impl =
         VlfFileImpl::attach(Rc::Pointer<System::Io::BasicStream<unsigned char>>(recorder), &progress);
     EXPECT_EQ(impl->getPacketCount(), 2u);
