@@ -207,7 +207,19 @@ TEST(CaptureRoad, InterfaceOneInLogOrder)
     ASSERT_EQ(run.result, 0);
     std::vector<std::string> read = TsharkFields(dir.File("session_rmnet_data0_IP_Flow 0x60010105.pcap"),
                                                  "_ws.col.Protocol -e tcp.checksum.status -e frame.len");
-    EXPECT_EQ(read, (std::vector<std::string>{}));
+    // Protocol, TCP checksum status (1 good, 2 not verifiable), frame length.
+    EXPECT_EQ(read, (std::vector<std::string>{
+                        "DNS\t\t57", "DNS\t\t73",                    // uplink 0, downlink 0
+                        "ICMP\t\t84", "ICMP\t\t84",                  // 1, 1
+                        "TCP\t1\t40", "TCP\t1\t40", "TCP\t1\t40",   // uplink 2, downlink 2, uplink 3
+                        "HTTP\t1\t1387",                              // uplink 4, three segments
+                        "TCP\t1\t40",                                 // downlink 3
+                        "N/A\t\t26", "N/A\t\t26",                    // uplink 5 and 6 lost
+                        "TCP\t1\t40",                                 // uplink 7
+                        "HTTP\t2\t980",                               // downlink 4, cut short
+                        "TCP\t1\t40",                                 // downlink 5
+                        "DNS\t\t73",                                  // downlink 6
+                    }));
     ResetPakettorState();
 }
 

@@ -413,19 +413,26 @@ public:
         Add(kLogDplFrame, DplFrame(iid, sequence, segment, last, bytes));
     }
 
-    // A packet in `segments` frames of nearly equal size; `skip` names a
-    // segment that is never logged (-1: none).
-    void Packet(std::uint32_t iid, std::uint16_t sequence, const Bytes& packet, unsigned segments = 1, int skip = -1)
+    // A packet in `segments` frames of nearly equal size.
+    void Packet(std::uint32_t iid, std::uint16_t sequence, const Bytes& packet, unsigned segments = 1)
+    {
+        std::vector<std::size_t> sizes(segments, (packet.size() + segments - 1) / segments);
+        sizes.back() = packet.size() - (segments - 1) * sizes.front();
+        Segmented(iid, sequence, packet, sizes);
+    }
+
+    // A packet in frames of the given sizes; `skip` names a segment that is
+    // never logged (-1: none).
+    void Segmented(std::uint32_t iid, std::uint16_t sequence, const Bytes& packet,
+                   const std::vector<std::size_t>& sizes, int skip = -1)
     {
         mPackets.push_back(packet);
-        std::size_t size = (packet.size() + segments - 1) / segments;
-        for (unsigned k = 0; k < segments; ++k) {
-            std::size_t from = k * size;
-            std::size_t to = k + 1 == segments ? packet.size() : from + size;
-            if (static_cast<int>(k) == skip)
-                continue;
-            Frame(iid, sequence, static_cast<std::uint16_t>(k), k + 1 == segments,
-                  Bytes(packet.begin() + static_cast<long>(from), packet.begin() + static_cast<long>(to)));
+        std::size_t from = 0;
+        for (std::size_t k = 0; k < sizes.size(); ++k) {
+            Bytes bytes(packet.begin() + static_cast<long>(from), packet.begin() + static_cast<long>(from + sizes[k]));
+            from += sizes[k];
+            if (static_cast<int>(k) != skip)
+                Frame(iid, sequence, static_cast<std::uint16_t>(k), k + 1 == sizes.size(), bytes);
         }
     }
 
@@ -504,11 +511,16 @@ inline void AddIpv4Traffic(SessionBuilder& s)
                            kTcpAck | kTcpPush, body), 3);
     std::uint32_t acked = kClientIsn + 1 + static_cast<std::uint32_t>(body.size());
     s.Packet(kV4Down, 3, Tcp(kServerV4, kPhoneV4, kHttpPort, kClientPort + 1, kServerIsn + 1, acked, kTcpAck));
-    // The answer with its middle segment lost, then the next packet.
+    // The answer with its middle segment lost. The record of an incomplete
+    // packet claims 46 bytes beyond what it holds of the packet; the two
+    // segments after the first hold just that many, so the record's wire
+    // length is the packet's own and the tools read it as a capture cut
+    // short.
+    constexpr std::size_t kClaimedBeyond = 46;
     const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n";
-    Bytes answerBody = Join(Bytes(answer.begin(), answer.end()), Filler(900, 'k'));
-    s.Packet(kV4Down, 4, Tcp(kServerV4, kPhoneV4, kHttpPort, kClientPort + 1, kServerIsn + 1, acked,
-                             kTcpAck | kTcpPush, answerBody), 3, 1);
+    Bytes answerPacket = Tcp(kServerV4, kPhoneV4, kHttpPort, kClientPort + 1, kServerIsn + 1, acked,
+                             kTcpAck | kTcpPush, Join(Bytes(answer.begin(), answer.end()), Filler(900, 'k')));
+    s.Segmented(kV4Down, 4, answerPacket, {answerPacket.size() - kClaimedBeyond, 20, kClaimedBeyond - 20}, 1);
     // Uplink packets 5 and 6 never logged.
     s.Packet(kV4Up, 7, Tcp(kPhoneV4, kServerV4, kClientPort + 1, kHttpPort, acked, kServerIsn + 1, kTcpAck));
     s.Packet(kV4Down, 5, Tcp(kServerV4, kPhoneV4, kHttpPort, kClientPort + 1, kServerIsn + 1, acked,

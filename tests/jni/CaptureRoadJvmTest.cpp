@@ -46,7 +46,8 @@ TEST_F(Jvm, GeneratePCAPOverEveryFormat)
         EXPECT_EQ(Printed(run.output, "pcap"), "0") << run.output;
 
         std::vector<std::string> lines{"Running Pakettor on " + dir.File(input) + " to " + dir.Path() + "/\n"};
-        lines.insert(lines.end(), kSessionAndroidLines.begin(), kSessionAndroidLines.end());
+        for (const std::string& line : kSessionAndroidLines)
+            lines.push_back(line + "\n");
         lines.push_back("Pakettor 0\n");
         ExpectLinesInOrder(run.output, lines);
 
