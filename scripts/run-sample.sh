@@ -29,5 +29,5 @@ for capture in "$out"/*.pcap "$out"/*.ppp; do
   tshark -n -r "$capture" 2> >(grep -v '^Running as user "root"' >&2)
 done
 echo
-echo "== $(basename "$out/modem-session.log") (the capture run's log)"
-cat "$out/modem-session.log"
+echo "== $(basename "$out/modem-session.log") (the capture run's warnings)"
+if [ -s "$out/modem-session.log" ]; then cat "$out/modem-session.log"; else echo "(none)"; fi
