@@ -96,19 +96,31 @@ private:
     std::uint64_t mStamp = DiagStamp(SessionBuilder::kStart, 0);
 };
 
+// Hands each record to write (which returns the bytes it stored, 0 on
+// failure) until `size` bytes are stored; false on a failure.
+template <class Write>
+bool Generate(unsigned long long size, Write const& write)
+{
+    HeavyTraffic traffic;
+    unsigned long long stored = 0;
+    bool ok = true;
+    while (ok && stored < size)
+        traffic.NextPacket([&](const Bytes& record) {
+            std::size_t n = ok ? write(record) : 0;
+            ok = n != 0;
+            stored += n;
+        });
+    return ok;
+}
+
 bool WriteDlf(const std::string& path, unsigned long long size)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
-    HeavyTraffic traffic;
-    unsigned long long written = 0;
-    bool ok = true;
-    while (ok && written < size)
-        traffic.NextPacket([&](const Bytes& record) {
-            ok = ok && std::fwrite(record.data(), 1, record.size(), file) == record.size();
-            written += record.size();
-        });
+    bool ok = Generate(size, [&](const Bytes& record) {
+        return std::fwrite(record.data(), 1, record.size(), file) == record.size() ? record.size() : 0;
+    });
     return std::fclose(file) == 0 && ok;
 }
 
@@ -118,16 +130,12 @@ bool WriteIsf(const std::string& path, unsigned long long size)
     cISFStore store;
     if (store.OpenNewFileStore(path) != kISFOk)
         return false;
-    HeavyTraffic traffic;
-    unsigned long long written = 0;
-    bool ok = true;
-    while (ok && written < size)
-        traffic.NextPacket([&](const Bytes& record) {
-            Bytes item = LogResponse(record);
-            ok = ok && store.WriteItem(PROTOCOL_FROM_TARGET, static_cast<u32>(item.size()), item.data(),
-                                       FiletimeOf(StampOf(record))) == kISFOk;
-            written += item.size();
-        });
+    bool ok = Generate(size, [&](const Bytes& record) {
+        Bytes item = LogResponse(record);
+        u32 result = store.WriteItem(PROTOCOL_FROM_TARGET, static_cast<u32>(item.size()), item.data(),
+                                     FiletimeOf(StampOf(record)));
+        return result == kISFOk ? item.size() : 0;
+    });
     return store.CloseFileStore() == kISFOk && ok;
 }
 
