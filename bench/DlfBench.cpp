@@ -5,7 +5,6 @@
 // the median of the repetitions for each, their ratio and the peak RSS: the
 // packet index is a file-backed vector, so memory stays flat.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "Diag/Log/DlfFileImpl.h"
+#include "FileBaseline.h"
 #include "Shared/ByteOrder.h"
 
 namespace {
@@ -26,13 +26,6 @@ constexpr int kRepetitions = 3;
 constexpr unsigned kMinRecord = 12;
 constexpr unsigned kLengthSpread = 500;
 constexpr unsigned short kLogCode = 0xB0C0;
-
-double peakRssMiB()
-{
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 double median(std::vector<double> values)
 {
@@ -78,18 +71,6 @@ unsigned long long writeFile(std::string const& path)
     return records;
 }
 
-unsigned long long readPlain(std::string const& path)
-{
-    int const fd = ::open(path.c_str(), O_RDONLY);
-    std::vector<unsigned char> piece(kPieceSize);
-    unsigned long long total = 0;
-    ssize_t count;
-    while ((count = ::read(fd, piece.data(), piece.size())) > 0)
-        total += piece[0] + static_cast<unsigned long long>(count);
-    ::close(fd);
-    return total;
-}
-
 unsigned long long readDlf(std::string const& path)
 {
     Rc::Pointer<Diag::Log::FileImpl> file =
@@ -115,7 +96,7 @@ int main(int argc, char** argv)
     unsigned long long check = 0;
     for (int i = 0; i < kRepetitions; ++i) {
         auto start = std::chrono::steady_clock::now();
-        check += readPlain(path);
+        check += readPlain(path, kPieceSize);
         plainTimes.push_back(seconds(start));
         start = std::chrono::steady_clock::now();
         unsigned long long const bytes = readDlf(path);

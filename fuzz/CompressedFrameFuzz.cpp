@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "CountingPublisher.h"
 #include "Diag/CompressedFrame.h"
 #include "FuzzSupport.h"
 #include "Lang/InsufficientBufferException.h"
@@ -18,20 +19,6 @@ namespace {
 typedef Diag::CompressedFrame::Buffer Buffer;
 
 constexpr unsigned long long kHeaderSize = sizeof(Diag::CompressedFrameRecord);
-
-// Counts the warnings and drops them.
-class CountingPublisher : public App::IMessagePublisher
-{
-public:
-    unsigned long long count = 0;
-
-    void send(Rc::Pointer<App::Message> const&) override { ++count; }
-    void send(App::MessageLevel const&, Lang::String const&, Lang::String const&, Lang::String const&) override
-    {
-        ++count;
-    }
-    void report(Lang::Exception const&, Lang::String const&) override { ++count; }
-};
 
 bool Same(Buffer const& buffer, std::uint8_t const* data, unsigned long long size)
 {
@@ -45,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Rc::Pointer<Buffer> frame;
     frame.create();
     frame->assign(data, size);
-    CountingPublisher publisher;
+    fuzz::CountingPublisher publisher;
     Diag::CompressedFrame compressed(frame, &publisher);
     unsigned long long count = 0;
     try {

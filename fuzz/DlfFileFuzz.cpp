@@ -6,14 +6,12 @@
 //
 // Input: the bytes of the file.
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
 #include "Diag/Log/File.h"
-#include "Diag/Log/Item.h"
-#include "Diag/Log/Packet.h"
 #include "FuzzSupport.h"
 #include "Lang/Exception.h"
+#include "LogSupport.h"
 #include "System/Io/BasicMemoryStream.h"
 
 namespace {
@@ -22,28 +20,6 @@ typedef System::Io::BasicMemoryStream<unsigned char> MemoryStream;
 
 // A plain record that no event split or command view touches.
 constexpr unsigned char kAppended[] = {14, 0, 0xC0, 0xB0, 1, 2, 3, 4, 5, 6, 7, 8, 0xAA, 0xBB};
-
-void ReadAll(Rc::Pointer<Diag::Log::File> const& file)
-{
-    unsigned long long const count = file->getPacketCount();
-    for (unsigned long long n = 0; n < count; ++n) {
-        try {
-            Rc::Pointer<Diag::Log::Packet> const packet = file->getPacket(n);
-            FUZZ_CHECK(packet->getLength() >= Diag::Log::Record::HEADER_SIZE);
-            FUZZ_CHECK(packet->getEndPayload() >= packet->getPayload());
-            Rc::Pointer<Diag::Log::Item> const item = file->getItem(n);
-            if (item->getPayload() != nullptr)
-                FUZZ_CHECK(item->getEndPayload() - item->getPayload() ==
-                           static_cast<long long>(item->getPayloadLength()));
-        } catch (Lang::Exception const&) {
-            // A record its view refuses.
-        } catch (std::invalid_argument const&) {
-            // An annotation text that is not well-formed UTF-8 (the strings' rule).
-        } catch (std::range_error const&) {
-            // An annotation text cut off inside a character (the strings' rule).
-        }
-    }
-}
 
 } // namespace
 
@@ -62,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (Lang::Exception const&) {
         return 0; // a record of length 0
     }
-    ReadAll(file);
+    fuzz::ReadAll(file);
     unsigned long long const count = file->getPacketCount();
     file->appendPacket(reinterpret_cast<Diag::Log::Record const*>(kAppended), System::Time::DateTime(), 255, 255);
     FUZZ_CHECK(file->getPacketCount() == count + 1);

@@ -278,6 +278,74 @@ def vlf_seeds():
     ]
 
 
+def vmdl_seeds():
+    """VMDL (selector 0) and VMDL2 (selector 1) recordings of log responses,
+    raw responses, an event report and a compressed frame, with damaged
+    frames among them."""
+    def item(code, payload):
+        return struct.pack("<HHQ", 12 + len(payload), code, 0x0102030405060708) + payload
+
+    def log_response(it):
+        return b"\x10\x00" + struct.pack("<H", len(it)) + it
+
+    bodies = [log_response(item(0x412F, bytes([0x7E, 0x7D, 1, 2]))), log_response(item(0xB0C0, bytes(40))),
+              bytes.fromhex("4B 12 34 00 7E"), bytes.fromhex("60 0C 00 01 02 03 04 05 06 07 08 09 0A 0B 0C"),
+              b"\x9B" + compressed_frame(1, 1, deflate(hdlc_encode(bytes.fromhex("4B 01 02"))))]
+    hdlc = b"".join(hdlc_encode(b) for b in bodies)
+    bad = bytearray(hdlc_encode(bodies[0]))
+    bad[0] ^= 1
+    unframed = b"".join(marked(b) for b in bodies)
+
+    def header(h, data_type):
+        return (struct.pack("<IBB", h, 1, data_type) + bytes(16))[:max(h, 6)]
+
+    return [
+        b"\x00" + hdlc,
+        b"\x00" + bytes(bad) + hdlc + hdlc_encode(bytes(17407)) + hdlc[:-1],
+        b"\x00",
+        b"\x01" + header(6, 1) + hdlc,
+        b"\x01" + header(16, 0) + unframed,
+        b"\x01" + header(6, 2) + unframed + b"\x7E\x02\x01\x00\xAA\x7E",
+        b"\x01" + header(0x100, 1) + hdlc,
+        b"\x01\x06\x0A",
+    ]
+
+
+def hashed_message(kind, command, seconds=None):
+    """One command of the hashed_message target: the control byte (0x79,
+    0x92, 0x99 by kind 0, 1, 2; bit 2 with a PC time in seconds), its u16
+    length and its bytes."""
+    control = kind | (4 if seconds is not None else 0)
+    time = struct.pack("<I", seconds) if seconds is not None else b""
+    return bytes([control]) + time + struct.pack("<H", len(command)) + command
+
+
+def hashed_message_seeds():
+    """The hash-file texts and commands of the response writer's message tests."""
+    def header(type_, count, stamp):
+        return struct.pack("<BBBQHHI", type_, count, 0, stamp, 0x0102, 0x1234, 0x0C)
+
+    ticks_2018 = (1514764800 + 11644473600) * 10000000
+    table = b"<version>3\n4660:a.c:%d + %d\n1:f.c:x\n5:a.c:\n#comment\n0x1F:b.c:%u\n"
+    extended = b"\x79" + header(0, 0, 1000000)
+    shrink3 = b"\x92" + header(1, 2, ticks_2018) + struct.pack("<III", 0x1234, 3, 0xFFFFFFFF)
+    missing = b"\x92" + header(0, 1, 77) + struct.pack("<II", 0xABCD, 9) + b"\xee\xee"
+    overrun = b"\x92" + header(0, 2, 5) + struct.pack("<II", 1, 7)
+    short = bytes([0x92, 1, 2, 3, 4, 5, 6, 7, 8, 9])
+    shrink4 = b"\x99" + bytes(range(1, 18))
+    commands = [
+        hashed_message(0, extended),
+        hashed_message(0, b"\x79" + header(1, 1, ticks_2018) + b"\x05\x00\x00\x00%d\x00m.c\x00", 5),
+        hashed_message(1, shrink3),
+        hashed_message(1, missing, 1514764800),
+        hashed_message(1, overrun),
+        hashed_message(1, short),
+        hashed_message(2, shrink4, 1514764800),
+        hashed_message(2, b"\x99" + short[1:]),
+    ]
+    return [table + b"\x00" + c for c in commands] + [table + b"\x00" + b"".join(commands), b"\x00" + b"".join(commands)]
+
+
 def main():
     diag = hex_fixtures("Shared/DiagBufferTest.cpp", "Shared/DiagLogTest.cpp", "Shared/DiagSubsystemTest.cpp",
                         "Shared/DiagLogMaskTest.cpp", "jni/ISFItemKindsTest.cpp")
@@ -353,6 +421,8 @@ def main():
 
     stream_seeds()
     write("vlf", vlf_seeds())
+    write("vmdl_recording", vmdl_seeds())
+    write("hashed_message", hashed_message_seeds())
 
 
 if __name__ == "__main__":

@@ -19,11 +19,10 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/DlfFileImpl";
-constexpr int kClosedLine = 46;
-constexpr int kReadOnlyLine = 51;
-constexpr int kZeroLengthLine = 138;
-constexpr int kPacketRangeLine = 180;
-constexpr int kCommandNotBuiltLine = 58;
+constexpr int kClosedLine = 45;
+constexpr int kReadOnlyLine = 50;
+constexpr int kZeroLengthLine = 129;
+constexpr int kPacketRangeLine = 171;
 
 constexpr unsigned long long kScratchSize = 1024;
 constexpr char kProgressText[] = "Reading...%p%";
@@ -49,14 +48,6 @@ constexpr unsigned long long kShortDataLimit = 2;
 [[noreturn]] void throwReadOnly()
 {
     LANG_THROW_IN(kSource, kReadOnlyLine, "appendPacket", Lang::Exception("File is open for reading only"));
-}
-
-// The DIAG commands other than the pseudo commands are turned into records
-// by code that is not part of the library yet.
-[[noreturn]] void throwCommandNotBuilt()
-{
-    LANG_THROW_IN(kSource, kCommandNotBuiltLine, "appendItem",
-                  Lang::Exception("This DIAG command cannot be written to a DLF file yet"));
 }
 
 // One event of a report, decoded before anything is cached.
@@ -253,7 +244,7 @@ void DlfFileImpl::appendPacket(Record const* record, unsigned char const* payloa
     appendEntry(start + length);
 }
 
-void DlfFileImpl::appendItem(CommandDirection const&, Rc::Pointer<Command> const& command,
+void DlfFileImpl::appendItem(CommandDirection const& direction, Rc::Pointer<Command> const& command,
                              System::Time::DateTime const& pcTime, unsigned char subscriptionId,
                              unsigned short processorId)
 {
@@ -285,8 +276,9 @@ void DlfFileImpl::appendItem(CommandDirection const&, Rc::Pointer<Command> const
         appendPacket(reinterpret_cast<Record const*>(bytes.data()), pcTime, subscriptionId, processorId);
         return;
     }
-    // Every other command.
-    throwCommandNotBuilt();
+    // Every other command, through a response writer of its own: empty
+    // names, empty hash tables, the process-wide publisher.
+    Private::appendCommand(*this, direction, command, pcTime, subscriptionId, processorId);
 }
 
 void DlfFileImpl::appendItem(CommandDirection const& direction, CommandId const& commandId,

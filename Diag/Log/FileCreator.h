@@ -126,6 +126,12 @@ private:
     static void writeRawPacket(FileImpl& file, Command const& command, System::Time::DateTime const& pcTime,
                                LogId const& logId, unsigned char subscriptionId, unsigned short processorId,
                                char const* function);
+    // A hashed message that cannot be converted, after its report: the
+    // whole command under log code 0 with the time stamp of the PC time
+    // (also an empty command, which no dispatch hands on).
+    static void writeUnconvertedMessage(FileImpl& file, Command const& command, System::Time::DateTime const& pcTime,
+                                        unsigned char subscriptionId, unsigned short processorId,
+                                        char const* function);
 
     Lang::String m_toolName;
     unsigned short m_majorVersion;

@@ -1,5 +1,7 @@
 #include "Diag/Log/RecordFile.h"
 
+#include "Diag/Log/FileCreator.h"
+
 #include "System/Io/BasicStreamBuffer.h"
 
 namespace Diag::Log::Private {
@@ -61,6 +63,17 @@ CommandId recordCommandId(Record const* record)
 unsigned char const* commandFirstPayload(Record const* record)
 {
     return record->getPayloadLength() != 0 ? record->getPayload() + sizeof(CommandRecord) : nullptr;
+}
+
+void appendCommand(FileImpl& file, CommandDirection const& direction, Rc::Pointer<Command> const& command,
+                   System::Time::DateTime const& pcTime, unsigned char subscriptionId, unsigned short processorId)
+{
+    FileCreator const creator;
+    Rc::Pointer<FileImpl> const target(&file);
+    if (direction == CommandDirection::Request)
+        creator.writeRequest(target, command, pcTime, LogId::RequestLogId);
+    else
+        creator.writeResponse(target, command, pcTime, LogId::ResponseLogId, subscriptionId, processorId);
 }
 
 } // namespace Diag::Log::Private

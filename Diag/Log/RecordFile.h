@@ -27,6 +27,13 @@
 #include "System/Io/BasicStream.h"
 #include "System/Io/File.h"
 #include "System/Path.h"
+#include "System/Time/DateTime.h"
+
+namespace Diag::Log {
+
+class FileImpl;
+
+} // namespace Diag::Log
 
 namespace Diag::Log::Private {
 
@@ -53,5 +60,13 @@ CommandDirection recordDirection(Record const* record);
 CommandId recordCommandId(Record const* record);
 // The command payload of a command-first record, null when it is absent.
 unsigned char const* commandFirstPayload(Record const* record);
+
+// A request or response appended to a DLF or VLF file: turned into records
+// by a response writer built for the call (empty names, new empty hash
+// tables, the process-wide publisher), which appends them to file. A
+// request is stored under 0x1FEA without the caller's ids, a response by
+// its command code (0x1FF0 when it is stored whole).
+void appendCommand(FileImpl& file, CommandDirection const& direction, Rc::Pointer<Command> const& command,
+                   System::Time::DateTime const& pcTime, unsigned char subscriptionId, unsigned short processorId);
 
 } // namespace Diag::Log::Private

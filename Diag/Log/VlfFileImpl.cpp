@@ -17,10 +17,9 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/VlfFileImpl";
-constexpr int kClosedLine = 30;
-constexpr int kReadOnlyLine = 175;
-constexpr int kPacketRangeLine = 134;
-constexpr int kCommandNotBuiltLine = 208;
+constexpr int kClosedLine = 29;
+constexpr int kReadOnlyLine = 174;
+constexpr int kPacketRangeLine = 133;
 
 constexpr unsigned long long kScratchSize = 1024;
 constexpr char kProgressText[] = "Reading...%p%";
@@ -199,14 +198,14 @@ void VlfFileImpl::appendPacket(Record const* record, unsigned char const* payloa
     appendEntry(m_position);
 }
 
-// Requests and responses become records through the response writer, which
-// is not part of the library yet.
-void VlfFileImpl::appendItem(CommandDirection const&, Rc::Pointer<Command> const&, System::Time::DateTime const&,
-                             unsigned char, unsigned short)
+// Requests and responses become records through a response writer of their
+// own: empty names, empty hash tables, the process-wide publisher. A request
+// is stored without the caller's ids.
+void VlfFileImpl::appendItem(CommandDirection const& direction, Rc::Pointer<Command> const& command,
+                             System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                             unsigned short processorId)
 {
-    stream("appendItem");
-    LANG_THROW_IN(kSource, kCommandNotBuiltLine, "appendItem",
-                  Lang::Exception("DIAG commands cannot be written to a VLF file yet"));
+    Private::appendCommand(*this, direction, command, pcTime, subscriptionId, processorId);
 }
 
 void VlfFileImpl::appendItem(CommandDirection const& direction, CommandId const& commandId,

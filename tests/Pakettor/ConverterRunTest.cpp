@@ -83,6 +83,8 @@ TEST_F(ConverterRun, DplTrafficBecomesOneCaptureOfBothDirections)
     EXPECT_EQ(file.records[3].data, d);
 
     CheckReadable(capture);
+    // 800 to 960 units of 1.25 ms after the GPS epoch (315964800).
+    CheckWithTools(capture, 4, "rawip", "315964801.000000", "315964801.200000");
     REQUIRE_TOOL(IsExecutable("/usr/bin/tshark"), "tshark");
     CommandResult fields = RunCommand("/usr/bin/tshark -n -r '" + capture +
                                       "' -o ip.check_checksum:TRUE -o udp.check_checksum:TRUE"

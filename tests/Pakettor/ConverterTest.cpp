@@ -502,4 +502,53 @@ TEST_F(Converter, AnEmptyLog)
     EXPECT_EQ(Errors(), "");
 }
 
+// Once an interface description and status record has been seen, a
+// restart (a second number far outside a log point's window; the first is
+// dropped as a straggler) no longer resets the log point: the frames stay
+// in the one capture file.
+TEST_F(Converter, TheInterfaceStatusReachesTheLogPoints)
+{
+    const std::vector<LogRecord> frames = {
+        {kCodeDplFrame, DplFrame(kFlow, 1, 0, true, Ipv4Packet(40)), DiagTime(10)},
+        {kCodeDplFrame, DplFrame(kFlow, 3000, 0, true, Ipv4Packet(44)), DiagTime(20)},
+        {kCodeDplFrame, DplFrame(kFlow, 3001, 0, true, Ipv4Packet(48)), DiagTime(30)},
+    };
+    ASSERT_TRUE(Walk(frames));
+    mConverter.reset();
+    EXPECT_EQ(CapturesIn(mDir.Path()), (std::set<std::string>{"modem_iface 5_IP_Flow 0x60050105.pcap",
+                                                              "modem_iface 5_IP_Flow 0x60050105_1.pcap"}));
+    for (const std::string& name : CapturesIn(mDir.Path()))
+        std::filesystem::remove(mDir.File(name));
+
+    std::vector<LogRecord> described = {{kCodeIfaceDesc, IfaceDesc(5, "rmnet5")}};
+    described.insert(described.end(), frames.begin(), frames.end());
+    ASSERT_TRUE(Walk(described));
+    mConverter.reset();
+    EXPECT_EQ(CapturesIn(mDir.Path()), std::set<std::string>{"modem_rmnet5_IP_Flow 0x60050105.pcap"});
+    EXPECT_EQ(ReadPcap(mDir.File("modem_rmnet5_IP_Flow 0x60050105.pcap")).records.size(), 2u);
+}
+
+// Below debug level 3 no debug line is written; ensure texts always are,
+// and error lines down to level 2.
+TEST_F(Converter, DebugLevels)
+{
+    const std::vector<LogRecord> records = {{0x1000, ""}, {kCodeQosState, "abc"}};
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        PKTG_DebugLevel = level;
+        const std::size_t errorsBefore = Errors().size();
+        ASSERT_TRUE(Walk(records));
+        EXPECT_EQ(Errors().substr(errorsBefore), Ensure(791, "data_len >= sizeof ( Uint32 )"));
+        EXPECT_EQ(DebugText(), "");
+    }
+    PKTG_DebugLevel = 1;
+    const std::string missing = mDir.File("missing.dlf");
+    mConverter = std::make_unique<CDPL_DLFtoPCAP>(System::Path(missing.c_str()), System::Path(mDir.Path().c_str()),
+                                                  Lang::StringUtf16("modem"), static_cast<PKTG_log_settings_enum>(0));
+    const std::size_t errorsBefore = Errors().size();
+    EXPECT_FALSE(mConverter->ParseRawDLF());
+    EXPECT_EQ(Errors().substr(errorsBefore), "");
+    EXPECT_EQ(PakettorMessages(mLog), std::vector<std::string>{"File: " + missing + " does not exist."});
+}
+
 } // namespace

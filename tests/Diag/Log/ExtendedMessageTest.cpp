@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "DlfTestSupport.h"
+#include "MessageImages.h"
 #include "Diag/Log/ExtendedMessage.h"
 #include "Lang/BufferCast.h"
 #include "Lang/InsufficientBufferException.h"
@@ -14,31 +14,6 @@
 namespace {
 
 using Diag::ExtendedMessageResponseRecord;
-
-// A message after its command code: type, A, one byte, stamp, line,
-// subsystem id, mask, the arguments, then the text bytes as given.
-Image MessageOf(std::uint8_t type, std::uint64_t stamp, std::uint16_t line, std::uint32_t mask,
-                std::vector<std::uint32_t> const& arguments, Image const& texts)
-{
-    Image out = {type, static_cast<std::uint8_t>(arguments.size()), 0};
-    PutLE(out, stamp, 8);
-    PutLE(out, line, 2);
-    PutLE(out, 0x1234, 2);
-    PutLE(out, mask, 4);
-    for (std::uint32_t argument : arguments)
-        PutLE(out, argument, 4);
-    out.insert(out.end(), texts.begin(), texts.end());
-    return out;
-}
-
-Image Texts(std::string const& format, std::string const& file)
-{
-    Image out(format.begin(), format.end());
-    out.push_back(0);
-    out.insert(out.end(), file.begin(), file.end());
-    out.push_back(0);
-    return out;
-}
 
 ExtendedMessageResponseRecord const* View(Image const& bytes)
 {

@@ -11,11 +11,16 @@
 #include <stdexcept>
 
 #include "Diag/Log/DiagVersionRecord.h"
+#include "Diag/Log/DlfFileImpl.h"
+#include "Diag/Log/File.h"
+#include "Diag/Log/VlfFileImpl.h"
 #include "Lang/InsufficientBufferException.h"
 #include "Lang/OutOfRangeException.h"
 #include "Support/Bytes.h"
+#include "Support/Files.h"
 #include "Support/LangThrown.h"
 #include "Support/RecordingPublisher.h"
+#include "Support/TempDir.h"
 
 #include "FakeFileImpl.h"
 
@@ -473,6 +478,143 @@ TEST(FileCreatorTest, AToolNameThatCannotBeStoredIsRefusedAndNothingIsWritten)
     FileCreator const creator(Lang::String("bad \xC3"), 1, 1, Lang::String(""), {}, {}, nullptr);
     EXPECT_THROW(creator.writeDiagVersionPacket(target.file, Pc(), Pc()), std::range_error);
     EXPECT_TRUE(target.log.records.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Through real files: DLF and VLF writers hand every command but their own
+// pseudo commands to a default writer, so a command appended there becomes
+// exactly the packets written above.
+
+struct Appended
+{
+    bool request;
+    Bytes command;
+    bool pcTime;
+    unsigned char subscriptionId;
+    unsigned short processorId;
+};
+
+std::vector<Appended> const& Commands()
+{
+    static std::vector<Appended> const commands = {
+        {false, Hex("4B 12 34 00 01"), true, 3, 7},     // raw
+        {true, Hex("10 00 0C 00"), true, 3, 7},         // a request keeps no ids
+        {false, LogResponse(100, 0x412F, 40), false, 4, 9},
+        {false, LogResponse(8, 0x412F, 16), true, 4, 9}, // skipped
+        {false, ThreeEvents(), false, 5, 6},
+        {false, Hex("60 00 00"), true, 1, 2},           // the annotation
+        {false, Hex("FD 00 00 00 80 68 69"), false, 255, 255}, // raw in a VLF file only
+    };
+    return commands;
+}
+
+void AppendAll(Diag::Log::FileImpl& file)
+{
+    for (Appended const& a : Commands())
+        file.appendItem(a.request ? Diag::CommandDirection::Request : Diag::CommandDirection::Response,
+                        CommandOf(a.command), a.pcTime ? Pc() : DateTime(), a.subscriptionId, a.processorId);
+}
+
+// What the writer makes of the commands, into the recording fake.
+FakeLog Converted(std::size_t count)
+{
+    Target target;
+    FileCreator const creator;
+    for (std::size_t i = 0; i < count; ++i) {
+        Appended const& a = Commands()[i];
+        DateTime const pc = a.pcTime ? Pc() : DateTime();
+        if (a.request)
+            creator.writeRequest(target.file, CommandOf(a.command), pc, Diag::Log::LogId::RequestLogId);
+        else
+            creator.writeResponse(target.file, CommandOf(a.command), pc, Diag::Log::LogId::ResponseLogId,
+                                  a.subscriptionId, a.processorId);
+    }
+    return target.log;
+}
+
+Bytes Packet(Rc::Pointer<Diag::Log::Packet> const& packet)
+{
+    unsigned char const* const p = reinterpret_cast<unsigned char const*>(packet->getRecord());
+    return Bytes(p, p + packet->getRecord()->getLength());
+}
+
+TEST(FileCreatorFilesTest, CommandsAppendedToAVlfFileAreTheWritersPacketsWithTheirPcTimesAndIds)
+{
+    TempDir dir;
+    std::string const path = dir.File("commands.vlf");
+    Rc::Pointer<Diag::Log::FileImpl> file =
+        Diag::Log::VlfFileImpl::open(System::Path(path.c_str()), System::Io::FileAccessMode::ReadWrite, nullptr);
+    AppendAll(*file);
+    file->close();
+
+    FakeLog const expected = Converted(Commands().size());
+    ASSERT_EQ(expected.records.size(), 8u); // raw, request, item, three events, annotation, raw 0xFD
+    Bytes image;
+    for (std::size_t i = 0; i < expected.records.size(); ++i) {
+        // Subscription id, a zero byte, processor id, the PC ticks, the record.
+        FakeLog::Beside const& beside = expected.beside[i];
+        image = image + Le(beside.subscriptionId, 1) + Le(0, 1) + Le(beside.processorId, 2) +
+                Le(static_cast<unsigned long long>(beside.pcTicks), 8) + expected.records[i];
+    }
+    std::string const text = FileText(path);
+    EXPECT_EQ(ToHex(Bytes(text.begin(), text.end())), ToHex(image));
+
+    Rc::Pointer<Diag::Log::File> const read = Diag::Log::File::open(
+        System::Path(path.c_str()), System::Io::FileAccessMode::Read, "t", 1, 0, "1.0", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(read->getPacketCount(), expected.records.size());
+    for (std::size_t i = 0; i < expected.records.size(); ++i)
+        EXPECT_EQ(ToHex(Packet(read->getPacket(i))), ToHex(expected.records[i])) << i;
+}
+
+TEST(FileCreatorFilesTest, CommandsAppendedToADlfFileAreTheWritersPackets)
+{
+    TempDir dir;
+    std::string const path = dir.File("commands.dlf");
+    Rc::Pointer<Diag::Log::FileImpl> file =
+        Diag::Log::DlfFileImpl::open(System::Path(path.c_str()), System::Io::FileAccessMode::ReadWrite, nullptr);
+    AppendAll(*file);
+    file->close();
+
+    // The annotation command is the DLF writer's own: its text record.
+    FakeLog const expected = Converted(Commands().size() - 1);
+    ASSERT_EQ(expected.records.size(), 7u);
+    Bytes image;
+    for (Bytes const& record : expected.records)
+        image = image + record;
+    Bytes const annotation = Hex("0E 00 FC 1F 00 00 00 00 00 00 00 00 68 69");
+    std::string const text = FileText(path);
+    EXPECT_EQ(ToHex(Bytes(text.begin(), text.end())), ToHex(image + annotation));
+
+    Rc::Pointer<Diag::Log::File> const read = Diag::Log::File::open(
+        System::Path(path.c_str()), System::Io::FileAccessMode::Read, "t", 1, 0, "1.0", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(read->getPacketCount(), 8u);
+    for (std::size_t i = 0; i < expected.records.size(); ++i)
+        EXPECT_EQ(ToHex(Packet(read->getPacket(i))), ToHex(expected.records[i])) << i;
+}
+
+// A refused command leaves the file as it was, and the next one is written.
+TEST(FileCreatorFilesTest, AnOversizeCommandIsRefusedByTheFileAndTheNextOneIsWritten)
+{
+    TempDir dir;
+    for (char const* name : {"big.dlf", "big.vlf"}) {
+        std::string const path = dir.File(name);
+        bool const vlf = std::string(name).ends_with(".vlf");
+        System::Path const where(path.c_str());
+        Rc::Pointer<Diag::Log::FileImpl> file =
+            vlf ? Diag::Log::VlfFileImpl::open(where, System::Io::FileAccessMode::ReadWrite, nullptr)
+                : Diag::Log::DlfFileImpl::open(where, System::Io::FileAccessMode::ReadWrite, nullptr);
+        Bytes big = Filled(65524, 0);
+        big[0] = 0x4B;
+        LangThrown const t = CatchLang([&] {
+            file->appendItem(Diag::CommandDirection::Response, CommandOf(big), Pc(), 255, 255);
+        });
+        EXPECT_TRUE(t.Is<Lang::OutOfRangeException>()) << name;
+        EXPECT_EQ(file->getPacketCount(), 0u);
+        file->appendItem(Diag::CommandDirection::Request, CommandOf(Hex("4B 01")), Pc(), 255, 255);
+        EXPECT_EQ(file->getPacketCount(), 1u);
+        file->close();
+        EXPECT_EQ(FileText(path).size(), vlf ? 26u : 14u) << name;
+    }
 }
 
 } // namespace

@@ -332,21 +332,6 @@ TEST(VlfFileTest, ClosedFileRefusesEverything)
     EXPECT_TRUE(closed(CatchLang([&] { file.impl->appendPacket(AsRecord(record), DateTime(), 0, 0); })));
 }
 
-// Requests and responses are written through the response writer, which is
-// not there yet: appendItem refuses them.
-TEST(VlfFileTest, AppendItemIsRefusedUntilTheResponseWriterExists)
-{
-    Attached file({});
-    unsigned char const payload[] = {1, 2};
-    LangThrown const t = CatchLang([&] {
-        file.impl->appendItem(Diag::CommandDirection::Response, static_cast<Diag::CommandId::Enum>(0x10), payload, 2,
-                              DateTime(), 255, 255);
-    });
-    EXPECT_TRUE(t.Is<Lang::Exception>());
-    EXPECT_EQ(t.what, "DIAG commands cannot be written to a VLF file yet");
-    EXPECT_EQ(file.impl->getPacketCount(), 0u);
-}
-
 // The item view of each kind of record. GPS fixes (0x1FEE) and annotations
 // (0x1FFC) are log responses here, unlike in DLF files.
 TEST(VlfItemTest, CommandAndPayloadByLogCodeWithGpsAndAnnotationAsLogResponsesUnlikeDlf)
