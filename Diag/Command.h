@@ -13,6 +13,7 @@
 #include "Lang/Containers/BasicSharedBuffer.h"
 #include "Lang/Enumeration.h"
 #include "Mem/RefCount.h"
+#include "Shared/ByteOrder.h"
 
 namespace Diag {
 
@@ -58,6 +59,33 @@ struct LogResponseRecord
 };
 
 static_assert(sizeof(LogResponseRecord) == 3, "the record is packed");
+
+// Bytes 1 to 11 of a version-2 subsystem dispatch response (command code
+// 0x80), little-endian:
+//
+//   +0  u8   subsystem id
+//   +1  u16  subsystem command
+//   +3  u32  status
+//   +7  u16  delayed-response id; 0 in an immediate response
+//   +9  u16  response count in bits 0-14; 0 in an immediate response
+struct SubsystemV2Record
+{
+    static constexpr unsigned short RESPONSE_COUNT_MASK = 0x7FFF;
+
+    unsigned char subsystemId;
+    unsigned char subsystemCommand[2];
+    unsigned char status[4];
+    unsigned char delayedResponseId[2];
+    unsigned char responseCount[2];
+
+    unsigned short getDelayedResponseId() const { return GetLE16(delayedResponseId); }
+    // Bits 0-14.
+    unsigned short getResponseCount() const { return GetLE16(responseCount) & RESPONSE_COUNT_MASK; }
+    // An immediate response answers at once; the others are delayed ones.
+    bool isImmediate() const { return getDelayedResponseId() == 0 || getResponseCount() == 0; }
+};
+
+static_assert(sizeof(SubsystemV2Record) == 11, "the record is packed");
 
 class Command : public Rc::IRefCount
 {

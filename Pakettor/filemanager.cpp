@@ -94,13 +94,32 @@ System::Path FileManager::constructFileName(Interface* interface, LogPoint* logP
     return m_outputDirectory + System::Path(name);
 }
 
+FileManager::sNameEntry& FileManager::nameEntry(Interface* interface, LogPoint* logPoint)
+{
+    sNameInputs inputs{interface->getName(), logPoint->getLinkTypeName(), logPoint->getLogType(),
+                       logPoint->getIID(), logPoint->getNumberOfResets()};
+    auto found = m_names.find(logPoint);
+    if (found != m_names.end() && found->second.inputs == inputs)
+        return found->second;
+    sNameEntry entry{std::move(inputs), constructFileName(interface, logPoint), nullptr};
+    if (found == m_names.end())
+        return m_names.emplace(logPoint, std::move(entry)).first->second;
+    found->second = std::move(entry);
+    return found->second;
+}
+
 Xtl::BasicOstream<char>* FileManager::getOutputStream(Interface* interface, LogPoint* logPoint)
 {
     // 1.
-    System::Path path = constructFileName(interface, logPoint);
-    Xtl::OfileStream* stream = nullptr;
-    auto found = m_streams.find(path);
-    if (found == m_streams.end()) {
+    sNameEntry& entry = nameEntry(interface, logPoint);
+    const System::Path& path = entry.path;
+    if (entry.stream == nullptr) {
+        auto found = m_streams.find(path);
+        if (found != m_streams.end())
+            entry.stream = found->second;
+    }
+    Xtl::OfileStream* stream = entry.stream;
+    if (stream == nullptr) {
         // 2.1 to 2.4
         FileNameList::getInstance().insertFileName(path);
         std::unique_ptr<Xtl::OfileStream> created(new Xtl::OfileStream(path, kCreateMode));
@@ -110,9 +129,9 @@ Xtl::BasicOstream<char>* FileManager::getOutputStream(Interface* interface, LogP
         stream = created.get();
         m_streams.emplace(path, stream);
         created.release();
+        entry.stream = stream;
     } else {
         // 3.
-        stream = found->second;
         auto open = std::find(m_openStreams.begin(), m_openStreams.end(), stream);
         if (open != m_openStreams.end()) {
             m_openStreams.erase(open);

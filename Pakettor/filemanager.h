@@ -15,6 +15,10 @@
 //   16      4     snap length           LogPoint::getSnapLen()
 //   20      4     link-layer type       LogPoint::getLinkType()
 //
+// A log point's name is kept with the inputs it was built from (interface
+// name, link-type name, log type, IID, resets) and built again only when one
+// of them changed, so every request gives the name a rebuild would give.
+//
 // File name: the title, "_", then the cleaned text of
 //   interface name "_" link-type name
 //   [log type 0: "_Flow 0x" + hex(IID | 0x40000000)] [log type 2: "_Link " + link number]
@@ -25,6 +29,8 @@
 
 #include <list>
 #include <map>
+#include <string>
+#include <unordered_map>
 
 #include "Lang/String.h"
 #include "System/Path.h"
@@ -69,10 +75,33 @@ public:
     void writePCAPFileHeader(Xtl::BasicOstream<char>* outputStream, LogPoint* logPoint);
 
 private:
+    // What a log point's file name is built from.
+    struct sNameInputs
+    {
+        Lang::String interfaceName;
+        std::string linkTypeName;
+        unsigned int logType;
+        unsigned int iid;
+        unsigned int resets;
+
+        bool operator==(const sNameInputs& other) const = default;
+    };
+
+    // A log point's last name, and its stream once one was asked for.
+    struct sNameEntry
+    {
+        sNameInputs inputs;
+        System::Path path;
+        Xtl::OfileStream* stream;
+    };
+
+    // The log point's entry, its name rebuilt when an input changed.
+    sNameEntry& nameEntry(Interface* interface, LogPoint* logPoint);
     [[noreturn]] void failOpen(const System::Path& path);
 
     std::list<Xtl::OfileStream*> m_openStreams; // most recently requested first
     std::map<System::Path, Xtl::OfileStream*> m_streams;
+    std::unordered_map<const LogPoint*, sNameEntry> m_names;
     System::Path m_outputDirectory;
     Lang::StringUtf16 m_title;
 };

@@ -107,6 +107,25 @@ private:
     std::string mPath;
 };
 
+// The whole file in one read (a stream iterator would take most of a run's
+// time under instrumentation); empty when it cannot be read.
+inline std::vector<std::uint8_t> FileBytes(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        if (std::fseek(f, 0, SEEK_END) == 0) {
+            long size = std::ftell(f);
+            if (size > 0) {
+                bytes.resize(static_cast<std::size_t>(size));
+                std::rewind(f);
+                bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+            }
+        }
+        std::fclose(f);
+    }
+    return bytes;
+}
+
 } // namespace fuzz
 
 #define FUZZ_CHECK(condition) ((condition) ? static_cast<void>(0) : ::fuzz::fail(#condition))

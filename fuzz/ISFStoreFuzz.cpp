@@ -44,23 +44,6 @@ Bytes JavaArray(std::uint8_t control, const Bytes& bytes, bool withTime)
 
 // The whole file in one read (the reader's stream iterator is slow under
 // the fuzzer's instrumentation).
-Bytes FileBytes(const std::string& path)
-{
-    Bytes bytes;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        if (std::fseek(f, 0, SEEK_END) == 0) {
-            long size = std::ftell(f);
-            if (size > 0) {
-                bytes.resize(static_cast<std::size_t>(size));
-                std::rewind(f);
-                bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-            }
-        }
-        std::fclose(f);
-    }
-    return bytes;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -98,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Java_com_vellicor_vlx_tallomar_cISFStore_DeleteISFStore(env, nullptr, store);
     FUZZ_CHECK(jni.obtained == jni.released);
 
-    ISFFile file = ParseISF(FileBytes(path));
+    ISFFile file = ParseISF(fuzz::FileBytes(path));
     if (!file.error.empty())
         std::fprintf(stderr, "ISF reader: %s\n", file.error.c_str());
     FUZZ_CHECK(file.error.empty());

@@ -255,6 +255,38 @@ def stream_seeds():
     cf.append(bytes.fromhex("01 00 01 01 00"))
     write("compressed_frame", cf)
 
+    # Responses for the writer: multi-SIM frames of both versions and
+    # compressed frames around log responses and raw responses, nested to
+    # the depth bound and past it, and a frame of more compressed frames
+    # than one response may open. Byte 0 picks the PC time and ids.
+    item = struct.pack("<HHQ", 15, 0x1234, 0x0102030405060708) + b"\xAA\xBB\xCC"
+    log_response = b"\x10\x00" + struct.pack("<H", len(item)) + item
+    raw = b"\x4B\x7E\x7D\x01"
+    v1 = lambda proc, sub, inner: b"\x98\x01" + struct.pack("<HI", proc, sub) + inner
+    v2 = lambda proc, name, inner: b"\x98\x02" + struct.pack("<HBBQ", proc, len(name), 3, 7) + name + inner
+    inners = [log_response, raw, v1(2, 5, log_response), v2(0x1234, b"ABCD", raw)]
+    zlib_around = lambda inner: compressed_frame(1, 0, deflate(marked(inner)))
+    def nest(depth, wrap):
+        frame = raw
+        for i in range(depth):
+            frame = wrap(i, frame)
+        return frame
+    nf = list(inners)
+    for option, join in ((1, hdlc_encode), (0, marked)):
+        inside = b"".join(join(i) for i in inners)
+        nf.append(b"\x9B" + compressed_frame(1, option, deflate(inside)))
+        nf.append(b"\x9B" + compressed_frame(0, option, lz4_block(inside)))
+    for depth in (17, 18):
+        nf.append(nest(depth, lambda i, f: v1(1, 1, f)))
+        nf.append(nest(depth, lambda i, f: b"\x9B" + zlib_around(f)))
+        nf.append(nest(depth, lambda i, f: b"\x9B" + zlib_around(f) if i % 2 == 0 else v1(1, 1, f)))
+    nf.append(b"\x9B" + compressed_frame(1, 0, deflate(b"".join(marked(b"\x9B" + zlib_around(bytes([0x4B, i])))
+                                                                   for i in range(18)))))
+    nf.append(b"\x9B" + compressed_frame(1, 1, deflate(bytes(3 << 20))))
+    nf.append(b"\x9B" + compressed_frame(0, 1, lz4_block(bytes(262145))))
+    nf += [b"\x98", b"\x98\x03\x02\x00\x05\x00\x00\x00\x4B", v2(2, b"ABCD", b"")[:-1], b"\x9B\x01\x00\x01\x01\x00"]
+    write("nested_frames", [bytes([i % 4]) + f for i, f in enumerate(nf)])
+
 
 def vlf_record(code, payload, length=None, sub=1, proc=2, ticks=133000000000000000):
     """One stored VLF record: the 24-byte header (subscription id, reserved,

@@ -22,7 +22,9 @@
 // Inner frames of multi-SIM and compressed frames go back through the
 // dispatch one level deeper; past CompressedFrame::kMaxNestingDepth levels
 // a frame is stored raw with a warning, so a crafted recording cannot make
-// the conversion recurse without bound.
+// the conversion recurse without bound; so is a compressed frame past the
+// decompressions one outermost compressed frame may make (a count and a
+// total of bytes), so that nested frames cannot multiply the output.
 #pragma once
 
 #include "Diag/Command.h"
@@ -132,6 +134,12 @@ private:
     static void writeUnconvertedMessage(FileImpl& file, Command const& command, System::Time::DateTime const& pcTime,
                                         unsigned char subscriptionId, unsigned short processorId,
                                         char const* function);
+
+    // A multi-SIM or compressed frame that is not opened: a Warning saying
+    // why (summary, reason) and the whole command as one raw 0x1FF0 packet.
+    void storeUnopened(FileImpl& file, Command const& command, System::Time::DateTime const& pcTime,
+                       unsigned char subscriptionId, unsigned short processorId, char const* summary,
+                       Lang::String const& reason) const;
 
     Lang::String m_toolName;
     unsigned short m_majorVersion;

@@ -8,6 +8,7 @@
 
 #include "Lang/BufferCast.h"
 #include "Variant/Atom.h"
+#include "Xtl/Format.h"
 
 namespace Diag {
 
@@ -42,7 +43,6 @@ constexpr double kHourScale = 10000;
 constexpr double kMinuteScale = 100;
 
 constexpr unsigned char kByteMask = 0xFF;
-constexpr std::size_t kFormatBufferSize = 512;
 
 double getDouble(unsigned char const (&field)[8])
 {
@@ -59,17 +59,12 @@ std::string text(Lang::String const& s)
     return std::string(s.data(), s.size());
 }
 
-// One value formatted by the C library's rules (sprintf_s): the sign of
-// zero, and rounding halves to even, as printf gives them.
+// One value formatted by the framework's printf (Xtl::format): a zero
+// gets no '+', and a value halfway between two last digits rounds up.
 template <class T>
 std::string formatted(char const* format, T value)
 {
-    // Wide enough for the longest double in "%f" (309 digits and decimals).
-    char buffer[kFormatBufferSize];
-    int const length = sprintf_s(buffer, sizeof buffer, format, value);
-    if (length < 0)
-        return std::string();
-    return std::string(buffer, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof buffer - 1));
+    return text(Xtl::format(format, value));
 }
 
 template <class Field>

@@ -19,6 +19,10 @@
 //   alt    "%+08f" cut to 8                  head "%03.0f"
 //   speed  "%03.0f" of speed x 1.15078 (knots to statute miles per hour)
 //
+// The texts are made by Xtl::format: a zero value gets no '+' (0 is
+// "0000.00000" as a longitude) and a value halfway between two last digits
+// rounds up ("%03.0f" of 0.5 is "001").
+//
 // The conversion keeps five decimals of latitude and longitude, whole units
 // of heading and speed, eight characters of altitude and the low bytes of
 // the auxiliary values. Times outside 0 to 999999.999 have no defined text:

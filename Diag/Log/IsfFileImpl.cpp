@@ -5,8 +5,13 @@
 #include <mutex>
 #include <string>
 
+#include "Diag/Log/EventRecord.h"
+#include "Diag/Log/GpsRecord.h"
 #include "Diag/Log/IsfItemImpl.h"
 #include "Diag/Log/IsfPacketImpl.h"
+#include "Diag/Log/StringCommand.h"
+#include "Diag/MultiSimResponse.h"
+#include "Lang/BufferCast.h"
 #include "Lang/OutOfRangeException.h"
 #include "Lang/Throw.h"
 #include "Shared/ByteOrder.h"
@@ -18,19 +23,24 @@ namespace {
 constexpr char kSource[] = "Diag/Log/IsfFileImpl";
 constexpr System::Io::FileAccessMode::Enum kNoSharing = static_cast<System::Io::FileAccessMode::Enum>(0);
 // The throw sites, one per failure.
-constexpr int kInvalidFileLine = 43;
-constexpr int kCannotRecoverLine = 48;
-constexpr int kReadErrorLine = 53;
-constexpr int kInvalidItemLine = 59;
-constexpr int kClosedLine = 64;
-constexpr int kNotWritableLine = 69;
-constexpr int kItemRangeLine = 404;
-constexpr int kPacketRangeLine = 451;
+constexpr int kInvalidFileLine = 53;
+constexpr int kCannotRecoverLine = 58;
+constexpr int kReadErrorLine = 63;
+constexpr int kInvalidItemLine = 69;
+constexpr int kClosedLine = 74;
+constexpr int kReadOnlyLine = 79;
+constexpr int kTooLongLine = 84;
+constexpr int kEmptyItemLine = 89;
+constexpr int kWriteErrorLine = 94;
+constexpr int kFinalizeErrorLine = 99;
+constexpr int kItemRangeLine = 808;
+constexpr int kPacketRangeLine = 855;
 
 typedef std::lock_guard<System::Threading::Mutex> Lock;
 
 // A read window is at least this long, so that items read in order share it.
-constexpr unsigned long long kWindowSize = 1ull << 20;
+constexpr unsigned long long kWindowSize = IsfFileImpl::kDataBufferCapacity;
+constexpr unsigned long long kHalfMsTicks = IsfFileImpl::kTicksPerMs / 2;
 
 // Kinds read as requests: 2, 10 and 14.
 constexpr unsigned int kRequestKinds = (1u << 2) | (1u << 10) | (1u << 14);
@@ -64,10 +74,129 @@ constexpr unsigned char kStringKind = 7;
     LANG_THROW_IN(kSource, kClosedLine, function, Lang::Exception("File is closed"));
 }
 
-[[noreturn]] void throwNotWritable(char const* function)
+[[noreturn]] void throwReadOnly(char const* function)
 {
-    LANG_THROW_IN(kSource, kNotWritableLine, function, Lang::Exception("ISF log files cannot be written yet"));
+    LANG_THROW_IN(kSource, kReadOnlyLine, function, Lang::Exception("File is open for reading only"));
 }
+
+[[noreturn]] void throwTooLong(char const* function)
+{
+    LANG_THROW_IN(kSource, kTooLongLine, function, Lang::Exception("Item too long for an ISF file"));
+}
+
+[[noreturn]] void throwEmptyItem(char const* function)
+{
+    LANG_THROW_IN(kSource, kEmptyItemLine, function, Lang::Exception("Empty item cannot be stored in an ISF file"));
+}
+
+[[noreturn]] void throwWriteError(char const* function)
+{
+    LANG_THROW_IN(kSource, kWriteErrorLine, function, Lang::Exception("Error writing ISF"));
+}
+
+[[noreturn]] void throwFinalizeError(char const* function)
+{
+    LANG_THROW_IN(kSource, kFinalizeErrorLine, function, Lang::Exception("Unable to finalize ISF"));
+}
+
+// --- Item kinds (bits 0-4 of an entry's flags) ---------------------------
+
+constexpr unsigned char kBadPacketKind = 0;
+constexpr unsigned char kResponseKind = 1;
+constexpr unsigned char kRequestKind = 2;
+constexpr unsigned char kEventKind = 4;
+constexpr unsigned char kLogKind = 5;
+constexpr unsigned char kMessageKind = 6;
+constexpr unsigned char kOverTheAirKind = 8;
+constexpr unsigned char kSubsystemResponseKind = 9;
+constexpr unsigned char kSubsystemRequestKind = 10;
+constexpr unsigned char kImmediateV2ResponseKind = 12;
+constexpr unsigned char kDelayedV2ResponseKind = 13;
+constexpr unsigned char kV2RequestKind = 14;
+constexpr unsigned char kCommand9DKind = 15;
+constexpr unsigned char kLog19B6Kind = 16;
+
+// Command codes that decide a kind.
+constexpr unsigned char kLogResponseCode = 0x10;
+constexpr unsigned char kMessageCode = 0x1F;
+constexpr unsigned char kSubsystemCode = 0x4B;
+constexpr unsigned char kEventCode = 0x60;
+constexpr unsigned char kExtendedMessageCode = 0x79;
+constexpr unsigned char kSubsystemV2Code = 0x80;
+constexpr unsigned char kVShrink3Code = 0x92;
+constexpr unsigned char kVShrink4Code = 0x99;
+constexpr unsigned char kCommand9DCode = 0x9D;
+
+constexpr unsigned short kLog19B6 = 0x19B6;
+
+// The over-the-air log codes (kind 8), as ranges of consecutive codes.
+struct LogCodeRange
+{
+    unsigned short first;
+    unsigned short last;
+};
+
+constexpr LogCodeRange kOverTheAirCodes[] = {
+    // first   last
+    {0x1004, 0x1008}, {0x1048, 0x1049}, {0x104C, 0x104D}, {0x1052, 0x1053}, {0x1076, 0x1079},
+    {0x107C, 0x107C}, {0x1085, 0x1086}, {0x1090, 0x1091}, {0x10D6, 0x10D8}, {0x1388, 0x1389},
+    {0x138B, 0x138D}, {0x141B, 0x141C}, {0x149F, 0x149F}, {0x412F, 0x412F}, {0x512F, 0x512F},
+    {0x513A, 0x513A}, {0x5226, 0x5226}, {0x5230, 0x5230}, {0x5384, 0x5384}, {0x5B2F, 0x5B2F},
+    {0x5B3A, 0x5B3A}, {0x5C26, 0x5C26}, {0x5C30, 0x5C30}, {0x5D84, 0x5D84}, {0x713A, 0x713A},
+    {0x7B3A, 0x7B3A}, {0xA000, 0xA000}, {0xA100, 0xA103}, {0xB0C0, 0xB0C0}, {0xB0E2, 0xB0E3},
+    {0xB0EC, 0xB0ED}, {0xD0E3, 0xD0E3},
+};
+
+constexpr unsigned long long countCodes()
+{
+    unsigned long long n = 0;
+    for (LogCodeRange const& range : kOverTheAirCodes)
+        n += range.last - range.first + 1u;
+    return n;
+}
+
+static_assert(countCodes() == 55, "55 over-the-air log codes");
+
+bool isOverTheAir(unsigned short logCode)
+{
+    for (LogCodeRange const& range : kOverTheAirCodes) {
+        if (logCode >= range.first && logCode <= range.last)
+            return true;
+    }
+    return false;
+}
+
+// --- Time fields ----------------------------------------------------------
+
+// The largest delta each narrow width holds, the width code in bits 5-6.
+struct TimeWidth
+{
+    unsigned long long maxDelta;
+    unsigned long long width;
+    unsigned char code;
+};
+
+constexpr TimeWidth kTimeWidths[] = {
+    // max delta      bytes  code
+    {0xFD, 1, 0x00},
+    {0xFFFD, 2, 0x20},
+    {0xFFFFFFFD, 4, 0x40},
+};
+constexpr unsigned long long kAbsoluteWidth = 8;
+constexpr unsigned char kAbsoluteCode = 0x60;
+
+// A PC time in ms since 1601, rounded to the nearest (halves up), in
+// unsigned arithmetic.
+unsigned long long toMs(System::Time::DateTime const& pcTime)
+{
+    unsigned long long const ticks = static_cast<unsigned long long>(pcTime.toTimeSpan().toTicks());
+    return (ticks + kHalfMsTicks) / IsfFileImpl::kTicksPerMs;
+}
+
+// The multi-SIM header the writer puts in front of an item with ids.
+constexpr unsigned char kMultiSimVersion1 = 1;
+constexpr unsigned long long kMultiSimHeaderSize = IsfItemImpl::kMultiSimV1Size;
+constexpr unsigned char kNoId = 255;
 
 } // namespace
 
@@ -123,6 +252,7 @@ IsfFileImpl::FileIndex IsfFileImpl::IndexBuffer::getEntry(unsigned long long ent
 IsfFileImpl::DataBuffer::DataBuffer()
 {
     m_buffer.create();
+    m_buffer->reserve(kDataBufferCapacity);
 }
 
 bool IsfFileImpl::DataBuffer::holds(unsigned long long pos, unsigned long long n) const
@@ -298,25 +428,113 @@ unsigned long long IsfFileImpl::getPacketCount()
     return getItemCount();
 }
 
-// Appending builds on m_writeIndex and m_writeData: the first appended item
-// creates them, and flush writes the block and the records buffered for it.
-// Until appending is built, nothing is buffered and a new file keeps its
-// 4 bytes of magic.
-void IsfFileImpl::flush()
+// --- Writing -----------------------------------------------------------
+
+void IsfFileImpl::checkWritable(char const* function) const
 {
-    Lock const lock(m_mutex);
-    if (!m_writeIndex)
-        return;
+    if (!isOpen())
+        throwClosed(function);
+    // The records would only fail at the next flush.
+    if (m_file->getAccess() == System::Io::FileAccessMode::Read)
+        throwReadOnly(function);
 }
 
-void IsfFileImpl::close()
+// The kind by the command and, for some commands, the payload; the views
+// are length-tested, so a payload too short for its view throws here,
+// before anything changes. So does an item whose stored length the entry
+// cannot hold, or one of no stored bytes at all: recovery reads a zero
+// length as an entry never filled.
+IsfFileImpl::ItemForm IsfFileImpl::classify(CommandDirection const& direction, unsigned char commandId,
+                                            unsigned char const* payload, unsigned long long length,
+                                            unsigned char subscriptionId, unsigned short processorId)
 {
-    if (!m_file)
-        return;
-    flush();
-    // With m_writeIndex set, the block directory and the trailer go here.
-    m_file->close();
-    m_file.reset();
+    bool const request = direction == CommandDirection::Request;
+    unsigned char kind = request ? kRequestKind : kResponseKind;
+    bool codeStored = true;
+    switch (commandId) {
+    case CommandId::BadPacket:
+        kind = kBadPacketKind;
+        codeStored = false;
+        break;
+    case CommandId::GpsFix:
+        Lang::buffer_cast<GpsCommand const*>(payload, length);
+        kind = kGpsKind;
+        codeStored = false;
+        break;
+    case CommandId::AnnotationText:
+        Lang::buffer_cast<StringCommand const*>(payload, length);
+        kind = kStringKind;
+        codeStored = false;
+        break;
+    case kMessageCode:
+    case kExtendedMessageCode:
+    case kVShrink3Code:
+    case kVShrink4Code:
+        kind = kMessageKind;
+        break;
+    case kCommand9DCode:
+        kind = kCommand9DKind;
+        break;
+    case kLogResponseCode: {
+        Lang::buffer_cast<LogResponseRecord const*>(payload, length);
+        Record const* const record =
+            Lang::buffer_cast<Record const*>(payload + sizeof(LogResponseRecord), length - sizeof(LogResponseRecord));
+        unsigned short const logCode = record->getLogId();
+        kind = isOverTheAir(logCode) ? kOverTheAirKind : logCode == kLog19B6 ? kLog19B6Kind : kLogKind;
+        break;
+    }
+    case kSubsystemCode:
+        kind = request ? kSubsystemRequestKind : kSubsystemResponseKind;
+        break;
+    case kSubsystemV2Code:
+        if (request)
+            kind = kV2RequestKind;
+        else
+            kind = Lang::buffer_cast<SubsystemV2Record const*>(payload, length)->isImmediate()
+                       ? kImmediateV2ResponseKind
+                       : kDelayedV2ResponseKind;
+        break;
+    case kEventCode:
+        if (!request && length >= EventPayload::LENGTH_SIZE &&
+            Lang::buffer_cast<EventPayload const*>(payload, length)->getLength() != 0)
+            kind = kEventKind;
+        break;
+    default:
+        break;
+    }
+
+    bool const hasIds = subscriptionId != kNoId || processorId != kNoId;
+    unsigned long long const front = (hasIds ? kMultiSimHeaderSize : 0) + (codeStored ? sizeof(CommandRecord) : 0);
+    if (length > kMaxStoredLength - front)
+        throwTooLong("appendItem");
+    unsigned long long const storedLength = front + length;
+    if (storedLength == 0)
+        throwEmptyItem("appendItem");
+    return ItemForm{kind, hasIds, codeStored, storedLength};
+}
+
+void IsfFileImpl::startBlock(unsigned long long baseTime)
+{
+    IndexBuffer& index = *m_writeIndex;
+    index.m_nBlock = static_cast<unsigned int>(m_nItemCount >> kBlockShift);
+    index.m_nOffset = m_nFileSize;
+    PutLE64(index.m_block + kLinkOffset, 0);
+    PutLE64(index.m_block + kBaseTimeOffset, baseTime);
+    std::memset(index.m_block, 0, kLinkOffset);
+    m_blocks.push_back(IndexBlockInfo{m_nFileSize, baseTime});
+    // The block's place, in front of its data area.
+    m_nFileSize += kIndexBlockSize;
+    m_writeData->m_nBase = m_writeData->m_nStart = m_nFileSize;
+    m_writeData->m_buffer->resize(0);
+}
+
+void IsfFileImpl::appendToBuffer(unsigned char const* data, unsigned long long n)
+{
+    Buffer& buffer = *m_writeData->m_buffer;
+    unsigned long long const size = buffer.size();
+    buffer.resize(size + n);
+    if (n != 0)
+        std::memcpy(buffer.data() + size, data, n);
 }
 
 void IsfFileImpl::appendItem(CommandDirection const& direction, Rc::Pointer<Command> const& command,
@@ -326,16 +544,202 @@ void IsfFileImpl::appendItem(CommandDirection const& direction, Rc::Pointer<Comm
     appendCommandAsItem(direction, command, pcTime, subscriptionId, processorId);
 }
 
-void IsfFileImpl::appendItem(CommandDirection const&, CommandId const&, unsigned char const*, unsigned long long,
-                             System::Time::DateTime const&, unsigned char, unsigned short)
+void IsfFileImpl::appendItem(CommandDirection const& direction, CommandId const& commandId,
+                             unsigned char const* payload, unsigned long long length,
+                             System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                             unsigned short processorId)
 {
-    throwNotWritable(__func__);
+    // Refusals first, then the item's form; nothing has changed yet.
+    checkWritable(__func__);
+    unsigned char const code = static_cast<unsigned char>(static_cast<CommandId::Enum>(commandId));
+    ItemForm const form = classify(direction, code, payload, length, subscriptionId, processorId);
+
+    Lock const lock(m_mutex);
+    unsigned long long const ms = toMs(pcTime);
+
+    // The first item of a block starts it; the block before is linked
+    // to it and written out.
+    if ((m_nItemCount & kEntryMask) == 0) {
+        if (!m_writeIndex) {
+            m_writeIndex.create();
+            m_writeData.create();
+        } else {
+            PutLE64(m_writeIndex->m_block + kLinkOffset, m_nFileSize);
+            flush();
+        }
+        startBlock(ms);
+    }
+
+    // The time field against the block's base time.
+    unsigned long long const base = m_blocks.back().m_nBaseTime;
+    unsigned long long width = kAbsoluteWidth;
+    unsigned char widthCode = kAbsoluteCode;
+    unsigned long long timeValue = ms;
+    if (ms >= base) {
+        for (TimeWidth const& row : kTimeWidths) {
+            if (ms - base <= row.maxDelta) {
+                width = row.width;
+                widthCode = row.code;
+                timeValue = ms - base;
+                break;
+            }
+        }
+    }
+
+    // The entry.
+    unsigned long long const dataArea = m_writeIndex->m_nOffset + kIndexBlockSize;
+    FileIndex const entry{static_cast<unsigned char>(form.kind | widthCode),
+                          static_cast<unsigned int>(m_nFileSize - dataArea),
+                          static_cast<unsigned short>(form.storedLength)};
+    entry.encode(m_writeIndex->m_block + (m_nItemCount & kEntryMask) * kEntrySize);
+
+    // A buffer that would fill is written first.
+    if (m_writeData->m_buffer->size() + width + form.storedLength >= kDataBufferCapacity)
+        flush();
+
+    // The record: time field, multi-SIM header, code byte, payload.
+    unsigned char front[kAbsoluteWidth + kMultiSimHeaderSize + sizeof(CommandRecord)];
+    unsigned long long n = 0;
+    for (unsigned long long i = 0; i < width; ++i)
+        front[n++] = static_cast<unsigned char>(timeValue >> (8 * i));
+    if (form.hasIds) {
+        front[n++] = kMultiSimMarker;
+        front[n++] = kMultiSimVersion1;
+        PutLE16(front + n, processorId);
+        n += 2;
+        PutLE32(front + n, subscriptionId);
+        n += 4;
+    }
+    if (form.codeStored)
+        front[n++] = code;
+    appendToBuffer(front, n);
+    appendToBuffer(payload, length);
+
+    ++m_nItemCount;
+    m_nFileSize += width + form.storedLength;
 }
 
-void IsfFileImpl::appendPacket(Record const*, unsigned char const*, System::Time::DateTime const&, unsigned char,
-                               unsigned short)
+void IsfFileImpl::appendPacket(Record const* record, System::Time::DateTime const& pcTime,
+                               unsigned char subscriptionId, unsigned short processorId)
 {
-    throwNotWritable(__func__);
+    Lock const lock(m_mutex);
+    appendPacket(record, record->getPayload(), pcTime, subscriptionId, processorId);
+}
+
+// Each record becomes the DIAG command it was made from:
+//
+//   log code                  direction  command  payload
+//   0x1FEA                    request    p[0]     L - 13 bytes from p + 1 (none when L is 12)
+//   0x1FEC, 0x1FF0, 0x1FFA    response   p[0]     as 0x1FEA
+//   0x1FEB                    response   0x79     as 0x1FEA
+//   0x1FEE                    response   0xFE     the GPS command of the record
+//   0x1FFB                    response   0x60     L - 12 bytes from p
+//   0x1FFC                    response   0xFD     the string command of the record
+//   any other                 response   0x10     0, u16 L, the header, L - 12 bytes from p
+//
+// An extended message record's first byte may be the 0x92 of a rewritten
+// hashed message; stored as it stands it would come back a plain response.
+void IsfFileImpl::appendPacket(Record const* record, unsigned char const* payload,
+                               System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                               unsigned short processorId)
+{
+    unsigned long long const length = record->getLength();
+    if (length < Record::HEADER_SIZE)
+        return;
+    checkWritable(__func__);
+    unsigned long long const payloadLength = length - Record::HEADER_SIZE;
+
+    CommandDirection direction = CommandDirection::Response;
+    switch (static_cast<unsigned short>(record->getLogId())) {
+    case LogId::RequestLogId:
+        direction = CommandDirection::Request;
+        [[fallthrough]];
+    case LogId::ExtendedMessageLogId:
+    case LogId::MessageLogId:
+    case LogId::ResponseLogId:
+    case LogId::ResponseAltLogId: {
+        if (payloadLength == 0)
+            return;
+        bool const message = record->getLogId() == LogId::ExtendedMessageLogId;
+        unsigned char const code = message ? kExtendedMessageCode : payload[0];
+        appendItem(direction, static_cast<CommandId::Enum>(code), payload + 1, payloadLength - 1, pcTime,
+                   subscriptionId, processorId);
+        return;
+    }
+    case LogId::GpsLogId: {
+        std::vector<unsigned char> command;
+        GpsCommand::fromLogPacket(record, payload, command);
+        appendItem(direction, CommandId::GpsFix, command.data(), command.size(), pcTime, subscriptionId,
+                   processorId);
+        return;
+    }
+    case LogId::EventLogId:
+        appendItem(direction, static_cast<CommandId::Enum>(kEventCode), payload, payloadLength, pcTime,
+                   subscriptionId, processorId);
+        return;
+    case LogId::AnnotationLogId: {
+        std::vector<unsigned char> command;
+        StringCommand::fromLogPacket(record, payload, command);
+        appendItem(direction, CommandId::AnnotationText, command.data(), command.size(), pcTime, subscriptionId,
+                   processorId);
+        return;
+    }
+    default:
+        break;
+    }
+    // The log response that carried the record.
+    std::vector<unsigned char> response(sizeof(LogResponseRecord) + length);
+    response[0] = 0;
+    PutLE16(response.data() + 1, static_cast<unsigned short>(length));
+    std::memcpy(response.data() + sizeof(LogResponseRecord), record, Record::HEADER_SIZE);
+    if (payloadLength != 0)
+        std::memcpy(response.data() + sizeof(LogResponseRecord) + Record::HEADER_SIZE, payload, payloadLength);
+    appendItem(direction, static_cast<CommandId::Enum>(kLogResponseCode), response.data(), response.size(), pcTime,
+               subscriptionId, processorId);
+}
+
+void IsfFileImpl::flush()
+{
+    Lock const lock(m_mutex);
+    // Once closed, everything was written by close.
+    if (!m_writeIndex || !m_file)
+        return;
+    IndexBuffer const& index = *m_writeIndex;
+    if (m_file->seek(static_cast<long long>(index.m_nOffset), System::Io::SeekFrom::Begin) != index.m_nOffset ||
+        m_file->write(index.m_block, kIndexBlockSize) != kIndexBlockSize)
+        throwWriteError(__func__);
+    Buffer& buffer = *m_writeData->m_buffer;
+    if (m_file->seek(static_cast<long long>(m_writeData->m_nStart), System::Io::SeekFrom::Begin) !=
+            m_writeData->m_nStart ||
+        m_file->write(buffer.data(), buffer.size()) != buffer.size())
+        throwWriteError(__func__);
+    m_writeData->m_nStart = m_nFileSize;
+    buffer.resize(0);
+}
+
+void IsfFileImpl::close()
+{
+    if (!m_file)
+        return;
+    flush();
+    if (m_writeIndex) {
+        // The block directory and the trailer, unlocked: nobody appends
+        // while the file closes.
+        std::vector<unsigned char> directory(m_blocks.size() * kBlockInfoSize);
+        for (unsigned long long i = 0; i < m_blocks.size(); ++i)
+            m_blocks[i].encode(directory.data() + i * kBlockInfoSize);
+        if (m_file->seek(static_cast<long long>(m_nFileSize), System::Io::SeekFrom::Begin) != m_nFileSize ||
+            m_file->write(directory.data(), directory.size()) != directory.size())
+            throwFinalizeError(__func__);
+        m_nFileSize += directory.size();
+        unsigned char trailer[kTrailerSize] = {};
+        PutLE32(trailer + kTrailerCountOffset, static_cast<unsigned int>(m_nItemCount));
+        PutLE32(trailer + kTrailerTagOffset, kChainMagic);
+        if (m_file->write(trailer, kTrailerSize) != kTrailerSize)
+            throwFinalizeError(__func__);
+    }
+    m_file->close();
+    m_file.reset();
 }
 
 // --- Reading -----------------------------------------------------------

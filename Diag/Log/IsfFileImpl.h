@@ -30,6 +30,13 @@
 // Reading keeps the index block and the data window it read last; the
 // window is refilled only for an item whose bytes it does not hold, starting
 // at that item, so reading in file order reads each byte about once.
+//
+// Writing fills the current index block in memory and collects the item
+// records in a 1 MiB buffer. Both reach the file together (the whole block
+// image, then the buffered records) when the buffer would fill, when the
+// next block starts, on flush and on close; close then writes the block
+// directory and the trailer. Until its first flush a new block's place is
+// only reserved: the file holds what the last flush wrote.
 #pragma once
 
 #include <vector>
@@ -63,6 +70,11 @@ public:
     static constexpr unsigned long long kTrailerTagOffset = 12;
 
     static constexpr unsigned long long kTicksPerMs = 10000;
+
+    // The writer's record buffer: it is written before it would fill.
+    static constexpr unsigned long long kDataBufferCapacity = 1ull << 20;
+    // The entry's 16-bit length holds the stored bytes.
+    static constexpr unsigned long long kMaxStoredLength = 0xFFFF;
 
     // Entry flags.
     static constexpr unsigned char kKindMask = 0x1F;
@@ -113,7 +125,8 @@ public:
     };
 
     // File bytes in memory: a read window, or the writer's records not yet
-    // written. A new one has both offsets all ones and an empty buffer.
+    // written. A new one has both offsets all ones and an empty buffer with
+    // kDataBufferCapacity reserved.
     struct DataBuffer : Rc::IRefCount
     {
         DataBuffer();
@@ -144,14 +157,19 @@ public:
     unsigned long long getPacketCount() override;
     Rc::Pointer<PacketImpl> getPacket(unsigned long long index) override;
 
+    // The appends refuse a closed file and a file opened for reading
+    // ("File is closed", "File is open for reading only") and every item
+    // the layout cannot hold, before anything changes.
     using FileImpl::appendItem;
-    using FileImpl::appendPacket;
     void appendItem(CommandDirection const& direction, Rc::Pointer<Command> const& command,
                     System::Time::DateTime const& pcTime, unsigned char subscriptionId,
                     unsigned short processorId) override;
     void appendItem(CommandDirection const& direction, CommandId const& commandId, unsigned char const* payload,
                     unsigned long long length, System::Time::DateTime const& pcTime, unsigned char subscriptionId,
                     unsigned short processorId) override;
+    // Under the lock, the form below with the payload behind the header.
+    void appendPacket(Record const* record, System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                      unsigned short processorId) override;
     void appendPacket(Record const* record, unsigned char const* payload, System::Time::DateTime const& pcTime,
                       unsigned char subscriptionId, unsigned short processorId) override;
 
@@ -167,6 +185,25 @@ public:
 
 private:
     typedef Rc::Pointer<Buffer> BufferPointer;
+
+    // What the writer stores for an item: its kind, whether the multi-SIM
+    // header and the code byte go in front of the payload, and the stored
+    // length.
+    struct ItemForm
+    {
+        unsigned char kind;
+        bool hasIds;
+        bool codeStored;
+        unsigned long long storedLength;
+    };
+    static ItemForm classify(CommandDirection const& direction, unsigned char commandId,
+                             unsigned char const* payload, unsigned long long length,
+                             unsigned char subscriptionId, unsigned short processorId);
+    // Throws unless the file is open for writing.
+    void checkWritable(char const* function) const;
+    // Starts the index block of item m_nItemCount at m_nFileSize.
+    void startBlock(unsigned long long baseTime);
+    void appendToBuffer(unsigned char const* data, unsigned long long n);
 
     // Open steps: the block list from the directory when it passes the
     // checks, else by the chain; the count of a file that was not closed.

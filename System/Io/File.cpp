@@ -315,7 +315,19 @@ unsigned long long File::read(unsigned char* data, unsigned long long n)
 {
     static constexpr Transfer kRead = {"read", "read buffer is NULL", "fread failed"};
     return transfer(kRead, m_stream, data, n, [](unsigned char* d, unsigned long long k, FILE* stream) {
-        return std::fread(d, 1, k, stream);
+        if (k == 1) {
+            // The byte-wise readers (the HDLC escape filter) come here once
+            // per byte: a single byte is taken straight from the C stream's
+            // buffer. The stream's own lock is not needed, since a File is
+            // used by one thread at a time; the end and error indicators are
+            // set as fread sets them.
+            int const c = getc_unlocked(stream);
+            if (c == EOF)
+                return 0ull;
+            *d = static_cast<unsigned char>(c);
+            return 1ull;
+        }
+        return static_cast<unsigned long long>(std::fread(d, 1, k, stream));
     });
 }
 

@@ -22,13 +22,29 @@ timespec toTimespec(System::Time::Span const& span)
     return value;
 }
 
+// The calling thread's kernel id once asked; no thread has id 0.
+constexpr unsigned int kIdNotAsked = 0;
+thread_local unsigned int t_id = kIdNotAsked;
+
+void forgetId()
+{
+    t_id = kIdNotAsked;
+}
+
 } // namespace
 
 unsigned int ThisThread::getId()
 {
     // pthread_self is an address whose low 32 bits two live threads may
-    // share; the kernel id is unique among them and fits 32 bits.
-    return static_cast<unsigned int>(gettid());
+    // share; the kernel id is unique among them and fits 32 bits. It is
+    // asked once per thread (every lock of a mutex wants it) and kept; the
+    // child of a fork is a thread of its own and asks again.
+    if (t_id == kIdNotAsked) {
+        static int const registered = pthread_atfork(nullptr, nullptr, forgetId);
+        static_cast<void>(registered);
+        t_id = static_cast<unsigned int>(gettid());
+    }
+    return t_id;
 }
 
 void ThisThread::sleep(System::Time::Span const& span)

@@ -5,15 +5,13 @@
 #include "Diag/CompressedFrame.h"
 
 #include <gtest/gtest.h>
-#include <lz4.h>
-#include <lz4frame.h>
-#include <zlib.h>
 
 #include <stdexcept>
 
 #include "Lang/InsufficientBufferException.h"
 #include "Lang/NullPointerException.h"
 #include "Support/Bytes.h"
+#include "Support/Compress.h"
 #include "Support/HdlcEncoder.h"
 #include "Support/LangThrown.h"
 #include "Support/RecordingPublisher.h"
@@ -25,34 +23,6 @@ typedef Diag::CompressedFrame::Buffer Buffer;
 std::string Warning(char const* summary, std::string const& details)
 {
     return std::string("1|Compressed Frame|") + summary + "|" + details;
-}
-
-Bytes Zlib(Bytes const& data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    Bytes out(size);
-    EXPECT_EQ(compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 9), Z_OK);
-    out.resize(size);
-    return out;
-}
-
-Bytes Lz4Block(Bytes const& data)
-{
-    Bytes out(static_cast<size_t>(LZ4_compressBound(static_cast<int>(data.size()))));
-    int const size = LZ4_compress_default(reinterpret_cast<char const*>(data.data()), reinterpret_cast<char*>(out.data()),
-                                          static_cast<int>(data.size()), static_cast<int>(out.size()));
-    EXPECT_GT(size, 0);
-    out.resize(static_cast<size_t>(size));
-    return out;
-}
-
-Bytes Lz4Frame(Bytes const& data)
-{
-    Bytes out(LZ4F_compressFrameBound(data.size(), nullptr));
-    size_t const size = LZ4F_compressFrame(out.data(), out.size(), data.data(), data.size(), nullptr);
-    EXPECT_FALSE(LZ4F_isError(size));
-    out.resize(size);
-    return out;
 }
 
 constexpr unsigned char kLz4 = 0;

@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "Lang/Exception.h"
 #include "Pakettor/RunFailure.h"
 
@@ -75,6 +77,50 @@ TEST_F(CaptureFileTest, Names)
     // created.
     EXPECT_EQ(FileNameList::getInstance().getFileNameCount(), 1u);
     EXPECT_EQ(Utf8(FileNameList::getInstance().extractFileName()), Path("modem_iface 3_4278190130_Link 2.pcap"));
+}
+
+// A log point's stream follows the inputs of its name between requests: a
+// changed link type, description or reset count gives the file of the new
+// name, and an earlier name its earlier stream (no second header).
+TEST_F(CaptureFileTest, StreamsFollowTheNameBetweenRequests)
+{
+    LogPoint* point = mInterface->enableUniDirLogging(0x20000701, 0); // protocol 7: named by the link type
+    auto write = [&](char mark) { mManager->getOutputStream(mInterface.get(), point)->write(&mark, 1); };
+    std::string wan = "wan";
+    write('a');
+    write('b');
+    point->setLinkType(101);
+    write('c');
+    point->setLinkType(0);
+    write('d');
+    mInterface->setDescription(wan.data());
+    write('e');
+    point->reset();
+    write('f');
+    write('g');
+    Finish();
+    struct Row
+    {
+        const char* name;
+        char linkType;
+        const char* marks;
+    };
+    const Row rows[] = {
+        // file name                                   link type  marks
+        {"modem_iface 3_0_Flow 0x60000701.pcap", 0, "abd"},
+        {"modem_iface 3_101_Flow 0x60000701.pcap", 101, "c"},
+        {"modem_wan_0_Flow 0x60000701.pcap", 0, "e"},
+        {"modem_wan_0_Flow 0x60000701_1.pcap", 0, "fg"},
+    };
+    for (const Row& row : rows) {
+        std::string bytes = ReadText(Path(row.name));
+        ASSERT_EQ(bytes.size(), kPcapHeaderSize + std::strlen(row.marks)) << row.name;
+        EXPECT_EQ(bytes[kPcapLinkTypeOffset], row.linkType) << row.name;
+        EXPECT_EQ(bytes.substr(kPcapHeaderSize), row.marks) << row.name;
+        // The marks are no capture records: the file goes before the tool check.
+        std::filesystem::remove(Path(row.name));
+    }
+    EXPECT_EQ(FileNameList::getInstance().getFileNameCount(), 4u);
 }
 
 TEST_F(CaptureFileTest, UntrustedDescriptionStaysInTheOutputDirectory)

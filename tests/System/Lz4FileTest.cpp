@@ -4,27 +4,17 @@
 #include "System/Lz4File.h"
 
 #include <gtest/gtest.h>
-#include <lz4.h>
 
 #include <climits>
 #include <stdexcept>
 
+#include "Support/Compress.h"
 #include "Support/LangThrown.h"
 #include "Support/RecordingStream.h"
 
 namespace {
 
 constexpr size_t kLimit = 262144;
-
-Bytes Compress(Bytes const& data)
-{
-    Bytes out(static_cast<size_t>(LZ4_compressBound(static_cast<int>(data.size()))));
-    int const n = LZ4_compress_default(reinterpret_cast<char const*>(data.data()), reinterpret_cast<char*>(out.data()),
-                                       static_cast<int>(data.size()), static_cast<int>(out.size()));
-    EXPECT_GT(n, 0);
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
 
 struct Streams
 {
@@ -45,7 +35,7 @@ Streams Decompress(Bytes const& input, unsigned long long n)
 TEST(Lz4File, DecodesOneBlockOfUpTo256KiB)
 {
     Bytes const original = Counting(kLimit);
-    Bytes const block = Compress(original);
+    Bytes const block = Lz4Block(original);
     // Reading starts at the stream's position and takes exactly n bytes.
     Streams const run = Decompress(block + Hex("EE EE"), block.size());
     EXPECT_EQ(run.thrown.type, nullptr) << run.thrown.what;
@@ -57,8 +47,8 @@ TEST(Lz4File, DecodesOneBlockOfUpTo256KiB)
 
 TEST(Lz4File, RefusesBadBlocksAndSizes)
 {
-    Bytes const tooLong = Compress(Counting(kLimit + 1));
-    Bytes const block = Compress(Counting(1000));
+    Bytes const tooLong = Lz4Block(Counting(kLimit + 1));
+    Bytes const block = Lz4Block(Counting(1000));
     Bytes truncated(block.begin(), block.end() - 5);
     struct Case
     {
@@ -84,7 +74,7 @@ TEST(Lz4File, RefusesBadBlocksAndSizes)
 
 TEST(Lz4File, AnOutputThatTakesLessIsAnError)
 {
-    Bytes const block = Compress(Counting(1000));
+    Bytes const block = Lz4Block(Counting(1000));
     Rc::Pointer<RecordingStream> in;
     in.create(block);
     Rc::Pointer<RecordingStream> out;

@@ -8,7 +8,8 @@ import java.util.List;
 
 /**
  * Plays a recorded modem session into an ISF file through libMistrel, as the
- * collection app does, and closes the store.
+ * collection app does, closes the store and has GeneratePCAP turn the file
+ * into capture files beside it.
  *
  *   java -Djava.library.path=DIR ModemSession SESSION.txt OUTPUT.isf
  *
@@ -63,5 +64,9 @@ public class ModemSession {
         byte[] version = new cVMDLFile().GetVerInfo(new byte[8]);
         System.out.println("ModemSession: wrote " + written + " items into " + args[1] + ", close returned " + closed
                 + ", GetVerInfo gave " + (version == null ? "nothing" : version.length + " bytes"));
+        int generated = store.GeneratePCAP(args[1]);
+        System.out.println("ModemSession: GeneratePCAP returned " + generated);
+        if (generated != 0)
+            System.exit(1);
     }
 }

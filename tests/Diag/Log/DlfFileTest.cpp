@@ -150,6 +150,37 @@ TEST(DlfFileTest, ReadOutOfOrderAppendReopen)
         EXPECT_EQ(RecordBytes(file, n), records[n]);
 }
 
+// The facade fetches a packet a second time for its time stamp: fetches of
+// the same packet in a row, around others and around appends, each give the
+// packet as the file holds it (a loopback record re-stamped once only).
+TEST(DlfFileTest, RepeatedFetchesGiveTheFileBytes)
+{
+    TempDir dir;
+    std::string const path = dir.File("again.dlf");
+    Image loopback = {0x4B, 18, 40, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    Image const stamped = RecordOf(0x1FF0, 0x0807060504030201ull, loopback);
+    std::vector<Image> records = {RecordOf(0x1FF0, 9, loopback), RecordOf(0x0A01, 1, {1, 2, 3}),
+                                  RecordOf(0x0A02, 2, Image(40, 7))};
+    Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::ReadWrite);
+    for (Image const& record : records)
+        Append(file, record);
+    std::vector<Image> const expected = {stamped, records[1], records[2]};
+    for (unsigned n : {0u, 0u, 1u, 1u, 0u, 2u, 2u, 1u, 0u, 0u})
+        EXPECT_EQ(RecordBytes(file, n), expected[n]) << "packet " << n;
+    // The last packet's span ends at the data's end, which an append moves.
+    Image const more = RecordOf(0x0A03, 3, Image(5, 9));
+    Append(file, more);
+    EXPECT_EQ(RecordBytes(file, 2), records[2]);
+    EXPECT_EQ(RecordBytes(file, 3), more);
+    Append(file, records[1]);
+    EXPECT_EQ(RecordBytes(file, 3), more);
+    EXPECT_EQ(RecordBytes(file, 4), records[1]);
+    EXPECT_EQ(RecordBytes(file, 4), records[1]);
+    file->close();
+    EXPECT_EQ(ReadImage(path), Join({records[0], records[1], records[2], more, records[1]}));
+    EXPECT_EQ(CatchLang([&] { file->getPacket(0); }).what, "File is closed");
+}
+
 TEST(DlfFileTest, ReadAccessRefusesAppendsAndCloseEndsTheFile)
 {
     TempDir dir;

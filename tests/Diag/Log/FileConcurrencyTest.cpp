@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Diag/Log/File.h"
+#include "Diag/Log/IsfFileImpl.h"
 #include "FakeFileImpl.h"
+#include "Support/ISFReader.h"
+#include "Support/TempDir.h"
 
 namespace {
 
@@ -40,6 +45,46 @@ TEST(LogFileConcurrencyTest, CloseWhileAnotherThreadReads)
         EXPECT_EQ(file->getPacketCount(), 0u);
         EXPECT_TRUE(log.deleted);
         EXPECT_LE(closedSeen, 2000);
+    }
+}
+
+// Threads appending to one ISF file straight through the implementation,
+// whose own lock serialises them, also across a block boundary and the
+// flushes it brings: every item arrives whole, each thread's in its order.
+TEST(LogFileConcurrencyTest, IsfAppendsFromSeveralThreads)
+{
+    constexpr int kThreads = 4;
+    constexpr int kEach = 2500;
+    TempDir dir;
+    std::string const path = dir.File("threads.isf");
+    Rc::Pointer<Diag::Log::FileImpl> const file = Diag::Log::IsfFileImpl::open(
+        System::Path(path.c_str()), "", 0, 0, "", System::Io::FileAccessMode::ReadWrite);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&file, t] {
+            for (int i = 0; i < kEach; ++i) {
+                unsigned char const payload[] = {static_cast<unsigned char>(t), static_cast<unsigned char>(i),
+                                                 static_cast<unsigned char>(i >> 8)};
+                file->appendItem(Diag::CommandDirection::Response, static_cast<Diag::CommandId::Enum>(0x7C),
+                                 payload, sizeof payload, System::Time::DateTime::fromTicks(i * 10000ll), 255, 255);
+                if (i % 1000 == 0)
+                    dynamic_cast<Diag::Log::IsfFileImpl&>(*file).flush();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    file->close();
+
+    ISFFile const isf = ReadISF(path);
+    ASSERT_EQ(isf.error, "");
+    ASSERT_EQ(isf.items.size(), static_cast<std::size_t>(kThreads * kEach));
+    std::vector<int> next(kThreads, 0);
+    for (ISFItem const& item : isf.items) {
+        ASSERT_EQ(item.bytes.size(), 4u);
+        int const t = item.bytes[1];
+        ASSERT_LT(t, kThreads);
+        EXPECT_EQ(item.bytes[2] | item.bytes[3] << 8, next[t]++);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "Diag/Log/DiagVersionRecord.h"
 #include "Diag/Log/DlfFileImpl.h"
 #include "Diag/Log/File.h"
+#include "Diag/Log/IsfFileImpl.h"
 #include "Diag/Log/VlfFileImpl.h"
 #include "Lang/InsufficientBufferException.h"
 #include "Lang/OutOfRangeException.h"
@@ -498,7 +499,7 @@ std::vector<Appended> const& Commands()
 {
     static std::vector<Appended> const commands = {
         {false, Hex("4B 12 34 00 01"), true, 3, 7},     // raw
-        {true, Hex("10 00 0C 00"), true, 3, 7},         // a request keeps no ids
+        {true, Hex("4B 32 03 00"), true, 3, 7},         // a request keeps no ids
         {false, LogResponse(100, 0x412F, 40), false, 4, 9},
         {false, LogResponse(8, 0x412F, 16), true, 4, 9}, // skipped
         {false, ThreeEvents(), false, 5, 6},
@@ -515,20 +516,27 @@ void AppendAll(Diag::Log::FileImpl& file)
                         CommandOf(a.command), a.pcTime ? Pc() : DateTime(), a.subscriptionId, a.processorId);
 }
 
-// What the writer makes of the commands, into the recording fake.
-FakeLog Converted(std::size_t count)
+// The first count commands through a default writer, as the DLF and VLF
+// writers hand them on.
+void Convert(Rc::Pointer<Diag::Log::FileImpl> const& file, std::size_t count)
 {
-    Target target;
     FileCreator const creator;
     for (std::size_t i = 0; i < count; ++i) {
         Appended const& a = Commands()[i];
         DateTime const pc = a.pcTime ? Pc() : DateTime();
         if (a.request)
-            creator.writeRequest(target.file, CommandOf(a.command), pc, Diag::Log::LogId::RequestLogId);
+            creator.writeRequest(file, CommandOf(a.command), pc, Diag::Log::LogId::RequestLogId);
         else
-            creator.writeResponse(target.file, CommandOf(a.command), pc, Diag::Log::LogId::ResponseLogId,
-                                  a.subscriptionId, a.processorId);
+            creator.writeResponse(file, CommandOf(a.command), pc, Diag::Log::LogId::ResponseLogId, a.subscriptionId,
+                                  a.processorId);
     }
+}
+
+// What the writer makes of the commands, into the recording fake.
+FakeLog Converted(std::size_t count)
+{
+    Target target;
+    Convert(target.file, count);
     return target.log;
 }
 
@@ -590,6 +598,44 @@ TEST(FileCreatorFilesTest, CommandsAppendedToADlfFileAreTheWritersPackets)
     ASSERT_EQ(read->getPacketCount(), 8u);
     for (std::size_t i = 0; i < expected.records.size(); ++i)
         EXPECT_EQ(ToHex(Packet(read->getPacket(i))), ToHex(expected.records[i])) << i;
+}
+
+// An ISF file keeps commands, not records: each packet goes in as the
+// command it stands for and comes back with the same log code and payload
+// and the ids it was written with (the stamps are the ISF view's own). An
+// annotation comes back with the zero the string command keeps after its
+// text; a 0xFD response would come back as an annotation, so it is left out.
+TEST(FileCreatorFilesTest, PacketsWrittenToAnIsfFileComeBackWithTheirCodesPayloadsAndIds)
+{
+    TempDir dir;
+    std::string const path = dir.File("commands.isf");
+    System::Path const where(path.c_str());
+    std::size_t const count = Commands().size() - 1;
+    Rc::Pointer<Diag::Log::FileImpl> file = Diag::Log::IsfFileImpl::open(
+        where, Lang::String("t"), 1, 0, Lang::String("1.0"), System::Io::FileAccessMode::ReadWrite);
+    Convert(file, count);
+    file->close();
+
+    FakeLog const expected = Converted(count);
+    ASSERT_EQ(expected.records.size(), 7u);
+    Rc::Pointer<Diag::Log::FileImpl> const read = Diag::Log::IsfFileImpl::open(
+        where, Lang::String("t"), 1, 0, Lang::String("1.0"), System::Io::FileAccessMode::Read);
+    ASSERT_EQ(read->getPacketCount(), expected.records.size());
+    for (std::size_t i = 0; i < expected.records.size(); ++i) {
+        SCOPED_TRACE(i);
+        Rc::Pointer<Diag::Log::PacketImpl> const packet = read->getPacket(i);
+        Diag::Log::Record const* const record = packet->getRecord();
+        Bytes want = expected.records[i];
+        if (GetLE16(want.data() + 2) == Diag::Log::LogId::AnnotationLogId) {
+            want.push_back(0);
+            PutLE16(want.data(), static_cast<unsigned short>(want.size()));
+        }
+        EXPECT_EQ(record->getLength(), GetLE16(want.data()));
+        EXPECT_EQ(record->getLogId(), GetLE16(want.data() + 2));
+        EXPECT_EQ(ToHex(record->getPayload(), record->getPayloadLength()), ToHex(Bytes(want.begin() + 12, want.end())));
+        EXPECT_EQ(packet->getSubscriptionId(), expected.beside[i].subscriptionId);
+        EXPECT_EQ(packet->getProcessorId(), expected.beside[i].processorId);
+    }
 }
 
 // A refused command leaves the file as it was, and the next one is written.

@@ -92,45 +92,10 @@ Image PayloadOf(std::string const& time, std::string const& longitude, std::stri
                  Field(speed, 3), Image{first, second}});
 }
 
-// glibc's snprintf with the record's formats.
-std::string C(char const* format, double value)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string Signed(char const* format, double value, bool dropPoint)
-{
-    std::string s = C(format, value);
-    if (s[0] == ' ')
-        s[0] = '+';
-    if (dropPoint)
-        s.erase(std::remove(s.begin(), s.end(), '.'), s.end());
-    return s;
-}
-
-// The record of a fix with times inside 0 to 999999.999, its texts made by glibc.
-Image ExpectedRecord(Fix const& f)
-{
-    std::string time = C("%010.03f", f.time);
-    int const seconds = (std::stoi(time.substr(0, 2)) * 60 + std::stoi(time.substr(2, 2))) * 60 +
-                        std::stoi(time.substr(4, 2));
-    char six[16];
-    std::snprintf(six, sizeof six, "%6d", seconds);
-    time.replace(0, 6, six);
-    return RecordOf(0x1FEE, 0,
-                    PayloadOf(time, Signed("%+010.5f", f.longitude, true), Signed("%+09.5f", f.latitude, true),
-                              Signed("%+08f", f.altitude, false), C("%03.0f", f.heading),
-                              C("%03.0f", f.speed * 1.15078), static_cast<std::uint8_t>(f.first),
-                              static_cast<std::uint8_t>(f.second)));
-}
-
 TEST(GpsRecordTest, Example)
 {
     Image const record = ToRecord(kExample);
     EXPECT_EQ(record, RecordOf(0x1FEE, 0, PayloadOf(" 45296.789", "-12208405", "+3742199", "+12.5000", "046", "012")));
-    EXPECT_EQ(record, ExpectedRecord(kExample));
     Fix const back = FromRecord(record);
     EXPECT_NEAR(back.time, 123456.789, 1e-6);
     EXPECT_DOUBLE_EQ(back.latitude, 37.42199);
@@ -140,26 +105,40 @@ TEST(GpsRecordTest, Example)
     EXPECT_DOUBLE_EQ(back.speed, 12 / 1.15078);
 }
 
-TEST(GpsRecordTest, WriteTableAgainstTheCLibrary)
+// The texts of Xtl::format: a zero gets no '+' (a zero longitude is
+// 0000.00000, written 000000000), and halves round up.
+TEST(GpsRecordTest, WriteTable)
 {
     struct Row
     {
         char const* name;
         Fix fix;
+        Image payload;
     };
+    // Every value 0: what the other rows' zero fields hold.
+    std::string const t0 = "     0.000", lo0 = "000000000", la0 = "00000000", al0 = "0.000000", z3 = "000";
     std::vector<Row> const rows = {
-        {"example", kExample},
-        {"time 93000.5", {1, 2, 3, 4, 5, 93000.5, 0, 0}},
-        {"latitude -5.12345", {-5.12345, 0, 0, 0, 0, 0, 0, 0}},
-        {"latitude 100", {100, 0, 0, 0, 0, 0, 0, 0}},
-        {"speed 1000", {0, 0, 0, 0, 1000, 0, 0, 0}},
-        {"rounding halves", {0.000005, -0.000005, -0.5, 0.5, 2.5, 235959.9995, 0, 0}},
-        {"altitude large", {0, 0, 123456.75, 359.5, 0, 1.0, 0, 0}},
-        {"auxiliary 300 and 7", {0, 0, 0, 0, 0, 0, 7, 300}},
+        {"example", kExample, PayloadOf(" 45296.789", "-12208405", "+3742199", "+12.5000", "046", "012")},
+        {"all zero", {}, PayloadOf(t0, lo0, la0, al0, z3, z3)},
+        // 093000.500 is 9 h 30 min; 5 knots are 5.7539 mph.
+        {"time 93000.5", {1, 2, 3, 4, 5, 93000.5, 0, 0},
+         PayloadOf(" 34200.500", "+00200000", "+0100000", "+3.00000", "004", "006")},
+        {"latitude -5.12345", {-5.12345, 0, 0, 0, 0, 0, 0, 0}, PayloadOf(t0, lo0, "-0512345", al0, z3, z3)},
+        {"latitude 100", {100, 0, 0, 0, 0, 0, 0, 0}, PayloadOf(t0, lo0, "+1000000", al0, z3, z3)},
+        {"speed 1000", {0, 0, 0, 0, 1000, 0, 0, 0}, PayloadOf(t0, lo0, la0, al0, z3, "115")},
+        // 5e-06 lies a little above the half of the fifth decimal, 235959.9995
+        // a little above its half (235960.000: 23 h 59 min 60 s), 2.87695
+        // mph a little below; 0.5 is a half.
+        {"near halves", {0.000005, -0.000005, -0.5, 0.5, 2.5, 235959.9995, 0, 0},
+         PayloadOf(" 86400.000", "-00000001", "+0000001", "-0.50000", "001", "003")},
+        {"halves round up", {0, 0, 0, 2.5, 0, 0, 0, 0}, PayloadOf(t0, lo0, la0, al0, "003", z3)},
+        {"altitude large", {0, 0, 123456.75, 359.5, 0, 1.0, 0, 0},
+         PayloadOf("     1.000", lo0, la0, "+123456.", "360", z3)},
+        {"auxiliary 300 and 7", {0, 0, 0, 0, 0, 0, 7, 300}, PayloadOf(t0, lo0, la0, al0, z3, z3, 44, 7)},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(ToRecord(row.fix), ExpectedRecord(row.fix));
+        EXPECT_EQ(ToRecord(row.fix), RecordOf(0x1FEE, 0, row.payload));
     }
 }
 

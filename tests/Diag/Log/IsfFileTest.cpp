@@ -120,7 +120,7 @@ TEST_F(IsfFileTest, ReadsAClosedFileWithItsTimesDirectionsAndRestoredCodes)
     LangThrown const range = CatchLang([&] { file->getItem(6); });
     EXPECT_TRUE(range.Is<Lang::OutOfRangeException>());
     EXPECT_EQ(range.what, "nItem (6) out of range");
-    EXPECT_EQ(range.where, "Diag/Log/IsfFileImpl(404) : getItem");
+    EXPECT_EQ(range.where, "Diag/Log/IsfFileImpl(808) : getItem");
     EXPECT_EQ(CatchLang([&] { file->getPacket(6); }).what, "nPacket (6) out of range");
 
     // Views outlive the file.
@@ -199,9 +199,9 @@ TEST_F(IsfFileTest, RefusesFilesThatCannotBeRead)
     magic.Block(kBase);
     EXPECT_EQ(OpenFails(magic), "Invalid ISF file");
     std::string const magicPath = Save(magic);
-    EXPECT_EQ(CatchLang([&] { OpenRead(magicPath); }).where, "Diag/Log/IsfFileImpl(43) : IsfFileImpl");
+    EXPECT_EQ(CatchLang([&] { OpenRead(magicPath); }).where, "Diag/Log/IsfFileImpl(53) : IsfFileImpl");
     std::string const selfPath = Save(self);
-    EXPECT_EQ(CatchLang([&] { OpenRead(selfPath); }).where, "Diag/Log/IsfFileImpl(43) : loadBlockIndex");
+    EXPECT_EQ(CatchLang([&] { OpenRead(selfPath); }).where, "Diag/Log/IsfFileImpl(53) : loadBlockIndex");
 
     // Shorter than an index block, and no trailer.
     IsfImage shortFile;

@@ -329,6 +329,41 @@ TEST(File, PositionsAndTheEndOfTheFile)
     EXPECT_EQ(FileText(path), std::string("0123456789\0\0Z", 13));
 }
 
+// Single bytes (the way the HDLC escape filter reads) take the same stream
+// as longer reads: they interleave with them and with seeks, end with 0 and
+// the end-of-file indicator, and fail as a longer read fails.
+TEST(File, OneByteReads)
+{
+    TempDir dir;
+    std::string const path = dir.File("b");
+    ASSERT_TRUE(PutFile(path, "abcdef"));
+    Rc::Local<File> file;
+    ASSERT_EQ(Open(file, path, kOpenExisting, kRead), "");
+    std::string got;
+    unsigned char buffer[4] = {};
+    for (unsigned long long n : {1, 1, 2, 1, 1, 1}) {
+        unsigned long long const count = file.read(buffer, n);
+        got += std::string(buffer, buffer + count) + "|";
+    }
+    EXPECT_EQ(got, "a|b|cd|e|f||");
+    EXPECT_TRUE(file.eof());
+    EXPECT_EQ(file.read(buffer, 1), 0u);
+    EXPECT_EQ(file.seek(4, SeekFrom::Begin), 4u);
+    EXPECT_FALSE(file.eof());
+    EXPECT_EQ(file.read(buffer, 1), 1u);
+    EXPECT_EQ(buffer[0], 'e');
+    file.close();
+
+    ASSERT_EQ(Open(file, path, kOpenExisting, kWrite), "");
+    LangThrown const one = CatchLang([&] { file.read(buffer, 1); });
+    LangThrown const two = CatchLang([&] { file.read(buffer, 2); });
+    EXPECT_TRUE(one.Is<Lang::ErrnoException>());
+    EXPECT_EQ(one.what.rfind("fread failed: Bad file number.", 0), 0u) << one.what;
+    EXPECT_EQ(one.what, two.what);
+    EXPECT_EQ(one.where, two.where);
+    EXPECT_TRUE(IsLocation(one.where, "read")) << one.where;
+}
+
 TEST(File, WorksUnderAStreamBuffer)
 {
     TempDir dir;

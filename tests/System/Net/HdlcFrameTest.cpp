@@ -94,6 +94,24 @@ TEST(HdlcCrc, CheckValuesAndResidue)
     }
 }
 
+// A range cut anywhere, and taken a byte at a time, gives the FCS of the
+// whole: a checker goes on from whatever register it holds.
+TEST(HdlcCrc, RangesInPiecesMatchTheWhole)
+{
+    Bytes const body = Random(70, 7);
+    std::uint16_t const whole = BitwiseFcs(body);
+    for (size_t cut = 0; cut <= body.size(); ++cut) {
+        Crc16Ccit c;
+        c.update(body.data(), body.data() + cut);
+        c.update(body.data() + cut, body.data() + body.size());
+        EXPECT_EQ(c.get(), whole) << cut;
+    }
+    Crc16Ccit bytewise;
+    for (unsigned char const byte : body)
+        bytewise.update(byte);
+    EXPECT_EQ(bytewise.get(), whole);
+}
+
 TEST(HdlcCrc, ReversedRangeThrows)
 {
     unsigned char bytes[2] = {1, 2};

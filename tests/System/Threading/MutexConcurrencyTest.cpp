@@ -9,6 +9,7 @@
 #include <chrono>
 #include <set>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -154,6 +155,23 @@ TEST(MutexConcurrency, ThreadIdsAreTheKernelsAndDistinct)
     distinct.insert(ThisThread::getId());
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads + 1));
     EXPECT_EQ(distinct.count(0xFFFFFFFFu), 0u);
+}
+
+// The id is kept per thread once asked; the child of a fork is a thread of
+// its own and must not inherit its parent's.
+TEST(MutexConcurrency, AForkedChildHasAnIdOfItsOwn)
+{
+    unsigned const parent = ThisThread::getId();
+    pid_t const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        unsigned const id = ThisThread::getId();
+        _exit(id == static_cast<unsigned>(gettid()) && id != parent ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ThisThread::getId(), parent);
 }
 
 TEST(ThisThreadTiming, SleepTakesSecondsAndTicks)
