@@ -68,9 +68,7 @@ unsigned long long splitRecordLength(unsigned long long dataLength)
 
 } // namespace
 
-DlfFileImpl::DlfFileImpl()
-    : m_packetIndex(std::make_unique<PacketIndex>()), m_lastEntry(0), m_lastValid(false), m_position(0),
-      m_readOnly(false)
+DlfFileImpl::DlfFileImpl() : m_packetIndex(std::make_unique<PacketIndex>()), m_position(0), m_readOnly(false)
 {
 }
 
@@ -168,7 +166,7 @@ unsigned long long DlfFileImpl::getItemCount()
 
 Rc::Pointer<PacketImpl> DlfFileImpl::getPacket(unsigned long long index)
 {
-    stream("getPacket");
+    Rc::Pointer<Stream> const& file = stream("getPacket");
     if (index >= getPacketCount())
         LANG_THROW_IN(kSource, kPacketRangeLine, "getPacket",
                       Lang::OutOfRangeException(Lang::String("nPacket"), index));
@@ -186,7 +184,7 @@ Rc::Pointer<PacketImpl> DlfFileImpl::getPacket(unsigned long long index)
         unsigned long long const next = m_packetIndex->get(index + 1) & ~CACHED_PACKET;
         unsigned long long const span = std::min(next - entry, MAX_RECORD_LENGTH);
         allocate(span);
-        readSpan(entry, span, data + PACKET_RECORD_OFFSET);
+        m_spanReader.read(*file, m_position, entry, {{data + PACKET_RECORD_OFFSET, span}});
     } else {
         unsigned char const* const cached = m_cacheBuffer.data() + m_cacheMap.at(entry);
         unsigned long long const length = GetLE16(cached + Record::LENGTH_OFFSET);
@@ -201,26 +199,6 @@ Rc::Pointer<PacketImpl> DlfFileImpl::getPacket(unsigned long long index)
     Rc::Pointer<DlfPacketImpl> packet;
     packet.create(index, buffer);
     return packet;
-}
-
-unsigned long long DlfFileImpl::readSpan(unsigned long long entry, unsigned long long span, unsigned char* data)
-{
-    // The span of an entry stays the same as long as the index stands
-    // (appends and close forget the kept bytes); a short read is repeated.
-    if (m_lastValid && m_lastEntry == entry && m_lastSpan.size() == span) {
-        std::memcpy(data, m_lastSpan.data(), m_lastSpan.size());
-        return m_lastSpan.size();
-    }
-    m_lastValid = false;
-    Rc::Pointer<Stream> const& file = stream("getPacket");
-    if (m_position != entry)
-        m_position = file->seek(static_cast<long long>(entry), System::Io::SeekFrom::Begin);
-    unsigned long long const got = System::Io::readFully(*file, data, span);
-    m_position += got;
-    m_lastSpan.assign(data, data + got);
-    m_lastEntry = entry;
-    m_lastValid = true;
-    return got;
 }
 
 Rc::Pointer<ItemImpl> DlfFileImpl::getItem(unsigned long long index)
@@ -246,7 +224,7 @@ void DlfFileImpl::appendPacket(Record const* record, unsigned char const* payloa
     if (m_packetIndex->size() == 0)
         appendEntry(0);
     unsigned long long const start = m_packetIndex->back();
-    m_lastValid = false;
+    m_spanReader.forget();
     if (m_position != start)
         file->seek(static_cast<long long>(start), System::Io::SeekFrom::Begin);
     unsigned long long const payloadLength = length - Record::HEADER_SIZE;
@@ -315,7 +293,7 @@ void DlfFileImpl::close()
     if (!m_stream)
         return;
     m_packetIndex = std::make_unique<PacketIndex>();
-    m_lastValid = false;
+    m_spanReader.forget();
     m_cacheMap.clear();
     std::vector<unsigned char>().swap(m_cacheBuffer);
     Rc::Pointer<Stream> const stream = m_stream;

@@ -18,10 +18,9 @@
 // cache. The scan stops at the first bad record (length below 12, running
 // past the end, or a short read); a length of 0 fails the open.
 //
-// The bytes of the last file packet read are kept: the facade asks for a
-// packet's time stamp through a second fetch of the same packet, which is
-// then served from them instead of seeking the stream back (each seek drops
-// the stream buffer's 1 MiB read-ahead).
+// The bytes of the last file packet read are kept (Private::PacketSpanReader):
+// the facade's second fetch of a packet, for its time stamp, is served from
+// them instead of seeking the stream back.
 //
 // The class takes no lock: the facade serialises its calls.
 #pragma once
@@ -109,16 +108,9 @@ private:
     void appendEntry(unsigned long long entry);
     Rc::Pointer<Stream> const& stream(char const* function) const;
 
-    // Reads the span of the file packet at entry into data, from the
-    // stream or from the last packet's bytes; returns the bytes read.
-    unsigned long long readSpan(unsigned long long entry, unsigned long long span, unsigned char* data);
-
     Rc::Pointer<Stream> m_stream;
     std::unique_ptr<PacketIndex> m_packetIndex;
-    // The last file packet read: its entry and the bytes read for it.
-    unsigned long long m_lastEntry;
-    std::vector<unsigned char> m_lastSpan;
-    bool m_lastValid;
+    Private::PacketSpanReader m_spanReader;
     std::unordered_map<unsigned long long, unsigned long long> m_cacheMap;
     std::vector<unsigned char> m_cacheBuffer;
     unsigned long long m_position;

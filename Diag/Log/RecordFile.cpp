@@ -2,7 +2,10 @@
 
 #include "Diag/Log/FileCreator.h"
 
+#include <cstring>
+
 #include "System/Io/BasicStreamBuffer.h"
+#include "System/Io/ReadFully.h"
 
 namespace Diag::Log::Private {
 
@@ -32,6 +35,44 @@ Rc::Pointer<System::Io::BasicStream<unsigned char>> openRecordStream(System::Pat
         file->open(path, System::Io::FileOpenMode::CreateAlways, System::Io::FileAccessMode::ReadWrite,
                    static_cast<System::Io::FileAccessMode::Enum>(0), createFlags);
     return buffered;
+}
+
+PacketSpanReader::PacketSpanReader() : m_entry(0), m_valid(false)
+{
+}
+
+void PacketSpanReader::read(Stream& stream, unsigned long long& position, unsigned long long entry,
+                            std::initializer_list<Piece> pieces)
+{
+    unsigned long long span = 0;
+    for (Piece const& piece : pieces)
+        span += piece.size();
+    if (m_valid && m_entry == entry && m_bytes.size() == span) {
+        unsigned char const* kept = m_bytes.data();
+        for (Piece const& piece : pieces) {
+            if (!piece.empty())
+                std::memcpy(piece.data(), kept, piece.size());
+            kept += piece.size();
+        }
+        return;
+    }
+    m_valid = false;
+    m_bytes.clear();
+    if (position != entry)
+        position = stream.seek(static_cast<long long>(entry), System::Io::SeekFrom::Begin);
+    for (Piece const& piece : pieces) {
+        unsigned long long const got = System::Io::readFully(stream, piece.data(), piece.size());
+        position += got;
+        m_bytes.insert(m_bytes.end(), piece.data(), piece.data() + got);
+    }
+    m_entry = entry;
+    m_valid = m_bytes.size() == span;
+}
+
+void PacketSpanReader::forget()
+{
+    m_valid = false;
+    m_bytes.clear();
 }
 
 bool isCommandFirst(unsigned short logId)

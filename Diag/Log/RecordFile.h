@@ -1,6 +1,7 @@
 // What the two formats of back-to-back log records, DLF and VLF, share:
-// the stream their open makes, the file-backed index of record offsets, and
-// the DIAG command an item view derives from a stored log record.
+// the stream their open makes, the file-backed index of record offsets, the
+// reading of a packet's bytes with those of the last packet kept, and the
+// DIAG command an item view derives from a stored log record.
 //
 // openRecordStream: read access opens an existing file for reading; any
 // other access deletes a file of that name and starts an empty one for
@@ -20,6 +21,10 @@
 // Only 0x1FEA is a request. A format may present further codes its own way
 // (DLF: GPS fixes and annotations) before asking here.
 #pragma once
+
+#include <initializer_list>
+#include <span>
+#include <vector>
 
 #include "Diag/Command.h"
 #include "Diag/Log/Record.h"
@@ -52,6 +57,37 @@ inline void appendIndexEntry(RecordIndex& index, unsigned long long entry)
     index.resize(count + 1);
     index.set(count, entry);
 }
+
+// Reads the bytes of a file packet into its packet buffer and keeps those of
+// the last packet read, with its index entry. The facade fetches a packet a
+// second time for its time stamp, right after its caller did: that fetch is
+// served from the kept bytes and the stream is not sought back (each seek
+// drops the stream buffer's 1 MiB read-ahead), so reading in order stays in
+// sequence. The span of an entry stays the same while the index stands; the
+// reader forgets the bytes on appends and close. A short read is not kept:
+// it is repeated against the stream.
+class PacketSpanReader
+{
+public:
+    typedef System::Io::BasicStream<unsigned char> Stream;
+    // A part of the packet buffer; a packet's span fills its pieces in turn.
+    typedef std::span<unsigned char> Piece;
+
+    PacketSpanReader();
+
+    // Fills the pieces with the span at entry, from the kept bytes when they
+    // are that span, else from stream: sought to entry only when position is
+    // not entry, each piece read in full or up to the end, position moved on
+    // by the bytes read. Bytes not delivered are left as they were.
+    void read(Stream& stream, unsigned long long& position, unsigned long long entry,
+              std::initializer_list<Piece> pieces);
+    void forget();
+
+private:
+    unsigned long long m_entry;
+    std::vector<unsigned char> m_bytes;
+    bool m_valid;
+};
 
 // The log codes whose record holds a command, command code first.
 bool isCommandFirst(unsigned short logId);

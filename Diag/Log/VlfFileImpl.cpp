@@ -139,15 +139,13 @@ Rc::Pointer<PacketImpl> VlfFileImpl::getPacket(unsigned long long index)
     Rc::Pointer<System::Memory::SharedBuffer> buffer = System::Memory::MallocSharedBuffer::create(dataSize);
     unsigned char* const data = buffer->data();
     std::memset(data, 0, dataSize);
-    // 5. Seek only when the stream does not stand at the packet.
-    if (start != m_position)
-        m_position = file->seek(static_cast<long long>(start), System::Io::SeekFrom::Begin);
-    // 6.
-    m_position += System::Io::readFully(*file, data, PACKET_HEAD_SIZE);
+    // 5, 6, 8. The head, then the record: a seek only when the stream does
+    // not stand at the packet, none when the packet is the last one read.
+    // Bytes not delivered stay zero.
+    m_spanReader.read(*file, m_position, start,
+                      {{data, PACKET_HEAD_SIZE}, {data + PACKET_RECORD_OFFSET, span - PACKET_HEAD_SIZE}});
     // 7.
     PutLE16(data + PACKET_LENGTH_OFFSET, static_cast<unsigned short>(span - PACKET_HEAD_SIZE));
-    // 8. Bytes not delivered stay zero.
-    m_position += System::Io::readFully(*file, data + PACKET_RECORD_OFFSET, span - PACKET_HEAD_SIZE);
     // 9.
     Rc::Pointer<VlfPacketImpl> packet;
     packet.create(index, buffer);
@@ -181,6 +179,7 @@ void VlfFileImpl::appendPacket(Record const* record, unsigned char const* payloa
         appendEntry(0);
     // 4. The end of the file.
     unsigned long long const start = m_packetIndex->back();
+    m_spanReader.forget();
     if (m_position != start)
         file->seek(static_cast<long long>(start), System::Io::SeekFrom::Begin);
     // 5.
@@ -221,6 +220,7 @@ void VlfFileImpl::close()
     if (!m_stream)
         return;
     m_packetIndex = std::make_unique<PacketIndex>();
+    m_spanReader.forget();
     Rc::Pointer<Stream> const stream = m_stream;
     m_stream.reset();
     stream->close();

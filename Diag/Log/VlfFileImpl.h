@@ -29,7 +29,10 @@
 //           (ids and PC time)   (the response form: 0, length, record)   least 4096)
 //
 // The span read is capped at the largest record and its header, so the u16
-// at 13 never wraps. The class takes no lock: the facade serialises its calls.
+// at 13 never wraps. The bytes of the last packet read are kept
+// (Private::PacketSpanReader): the facade's second fetch of a packet, for its
+// time stamp, is served from them instead of seeking the stream back. The
+// class takes no lock: the facade serialises its calls.
 #pragma once
 
 #include <cstddef>
@@ -128,6 +131,7 @@ private:
 
     Rc::Pointer<Stream> m_stream;
     std::unique_ptr<PacketIndex> m_packetIndex;
+    Private::PacketSpanReader m_spanReader;
     unsigned long long m_position;
     bool m_readOnly;
 };

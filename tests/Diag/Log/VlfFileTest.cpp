@@ -285,6 +285,57 @@ TEST(VlfFileTest, ReadingInOrderSeeksOnce)
     EXPECT_EQ(file.Seeks(), 2);
 }
 
+// The facade fetches a packet a second time for its time stamp: fetches of
+// the same packet in a row, around others and around appends, each give the
+// stored record as the file holds it, and one in a row leaves the stream
+// alone. A short read is not kept: the next fetch reads again.
+TEST(VlfFileTest, RepeatedFetchesGiveTheFileBytes)
+{
+    std::vector<Bytes> const stored = {Head(1, 2, 3) + LogRecord(0x412F, Hex("01 02 03")),
+                                       Head(4, 5, 6) + LogRecord(0x1FF0, Bytes(40, 7)),
+                                       Head(7, 8, 9) + LogRecord(0x412F, {})};
+    Attached file(stored[0] + stored[1] + stored[2]);
+    auto const fetched = [&](unsigned n) {
+        Rc::Pointer<Diag::Log::PacketImpl> const packet = file.impl->getPacket(n);
+        return ToHex(Head(packet->getSubscriptionId(), packet->getProcessorId(),
+                          packet->getPcTime().toTimeSpan().toTicks()) +
+                     RecordBytes(packet->getRecord()));
+    };
+    for (unsigned n : {0u, 0u, 1u, 1u, 0u, 2u, 2u, 1u, 0u, 0u})
+        EXPECT_EQ(fetched(n), ToHex(stored[n])) << "packet " << n;
+    file.recorder->calls.clear();
+    EXPECT_EQ(fetched(0), ToHex(stored[0]));
+    EXPECT_TRUE(file.recorder->calls.empty());
+
+    // The last packet's span ends at the data's end, which an append moves.
+    Bytes const record = LogRecord(0x412F, Hex("AA BB"));
+    file.impl->appendPacket(AsRecord(record), DateTime::fromTicks(12), 10, 11);
+    Bytes const appended = Head(10, 11, 12) + record;
+    EXPECT_EQ(fetched(2), ToHex(stored[2]));
+    EXPECT_EQ(fetched(3), ToHex(appended));
+    file.impl->appendPacket(AsRecord(record), DateTime::fromTicks(12), 10, 11);
+    EXPECT_EQ(fetched(3), ToHex(appended));
+    EXPECT_EQ(fetched(4), ToHex(appended));
+    EXPECT_EQ(fetched(4), ToHex(appended));
+
+    // A byte gone under the reader gives a short read (it stays zero), which
+    // is not kept.
+    Bytes const content = file.recorder->content;
+    EXPECT_EQ(fetched(1), ToHex(stored[1]));
+    file.recorder->content.resize(content.size() - 1);
+    Bytes shortened = appended;
+    shortened.back() = 0;
+    EXPECT_EQ(fetched(4), ToHex(shortened));
+    file.recorder->content = content;
+    EXPECT_EQ(fetched(4), ToHex(appended));
+
+    file.impl->close();
+    EXPECT_EQ(ToHex(file.recorder->content), ToHex(stored[0] + stored[1] + stored[2] + appended + appended));
+    LangThrown const t = CatchLang([&] { file.impl->getPacket(0); });
+    EXPECT_TRUE(t.Is<Lang::Exception>());
+    EXPECT_EQ(t.what, "File is closed");
+}
+
 TEST(VlfFileTest, AppendAfterReadingWritesAtTheEnd)
 {
     Bytes const first = Good(0x412F, Hex("01 02 03"));
