@@ -7,7 +7,7 @@
 //   0x60     one packet per event, code 0x1FFB, each event in full form
 //   0x79     the extended message whole, code 0x1FEB
 //   0x92     a hashed message expanded through the VShrink3 table, 0x1FEB
-//   0x99     a hashed message of the VShrink4 kind
+//   0x99     a VShrink4 hashed message, checked and stored whole, 0x1FF0
 //   0x98     the inner frame of a multi-SIM frame, written in turn
 //   0x9B     the inner frames of a compressed frame, written in turn
 //   other    the whole command under the caller's log code (raw packet)
