@@ -14,15 +14,21 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "Lang/StringAlgorithms.h"
 #include "Lang/Throw.h"
 #include "System/DirectoryIterator.h"
 
-// The build names the temporary directory (the CMake cache variable of the
-// same name); the device's directory when it says nothing.
+// The temporary directory that the build names (the CMake cache variable of
+// the same name): the device's directory in a build for Android, empty in
+// every other, where the process's own is taken at run time.
 #ifndef MISTREL_TEMP_DIRECTORY
+#ifdef __ANDROID__
 #define MISTREL_TEMP_DIRECTORY "/data/vendor/Dovecrest/VNLogs/temp"
+#else
+#define MISTREL_TEMP_DIRECTORY ""
+#endif
 #endif
 
 namespace System {
@@ -49,6 +55,7 @@ constexpr int kCwdNotChangedLine = 136;
 constexpr int kNoModulePathLine = 142;
 constexpr int kNoModuleNameLine = 147;
 constexpr int kNoHomeLine = 152;
+constexpr int kNoTempDirectoryLine = 158;
 
 [[noreturn]] void throwNotAFile(Path const& path)
 {
@@ -153,6 +160,24 @@ constexpr int kNoHomeLine = 152;
                   Lang::Exception("Could not get application data directory"));
 }
 
+// Where the temporary directory comes from, as a failure to use it says.
+constexpr char kNamedTempDirectory[] = MISTREL_TEMP_DIRECTORY;
+constexpr char kTempDirectoryVariable[] = "TMPDIR";
+constexpr char kDefaultTempDirectory[] = "/tmp";
+constexpr char kNamedTempOrigin[] = "the directory for temporary files, named by the build";
+constexpr char kRunTimeTempOrigin[] = "the directory for temporary files: $TMPDIR, else /tmp";
+
+// The reason is the C library's own text for the errno value (the short
+// one, as a shell user knows it).
+[[noreturn]] void throwNoTempDirectory(Path const& directory, int error)
+{
+    char const* const origin = kNamedTempDirectory[0] != '\0' ? kNamedTempOrigin : kRunTimeTempOrigin;
+    Lang::String const reason(std::generic_category().message(error).c_str());
+    LANG_THROW_IN(kSource, kNoTempDirectoryLine, "prepareTempDirectory",
+                  Lang::Exception("Cannot make temporary files in " + Lang::quote(directory.toString(), '"') + " (" +
+                                  origin + "): " + reason));
+}
+
 // The file-type bits that stat finds for the path; 0 when it finds nothing
 // or fails. The empty path is the current directory, without a platform
 // call.
@@ -168,6 +193,9 @@ mode_t fileType(Path const& path)
 
 // New directories, before the umask.
 constexpr mode_t kDirectoryMode = 0755;
+// The temporary directory and those above it that it makes: the owner's
+// alone, as the files in it.
+constexpr mode_t kTempDirectoryMode = 0700;
 // The permission bits a copied file takes from its source.
 constexpr mode_t kPermissionBits = 0777;
 // The three write bits: owner, group, others.
@@ -423,7 +451,44 @@ Path FileSystem::convertToLongPath(Path const& path) const
 
 Path FileSystem::getTempDirectory() const
 {
-    return Path(MISTREL_TEMP_DIRECTORY);
+    if (kNamedTempDirectory[0] != '\0')
+        return Path(kNamedTempDirectory);
+    char const* const variable = std::getenv(kTempDirectoryVariable);
+    return Path(variable != nullptr && variable[0] != '\0' ? variable : kDefaultTempDirectory);
+}
+
+Path FileSystem::prepareTempDirectory() const
+{
+    Path const directory = getTempDirectory();
+    if (!isDirectory(directory)) {
+        // Every directory of the path below its root, outermost first; one
+        // that is there already, or that another process makes meanwhile,
+        // is as good as made.
+        Lang::StringUtf16::StdString const& text = directory.str().str();
+        std::vector<Path> steps;
+        for (std::size_t slash = text.find(kDelimiter, directory.getRootLength());
+             slash != Lang::StringUtf16::StdString::npos; slash = text.find(kDelimiter, slash + 1))
+            steps.push_back(prefix(directory, slash));
+        steps.push_back(directory);
+        for (Path const& step : steps) {
+            if (mkdir(step.toString().c_str(), kTempDirectoryMode) != 0) {
+                int const error = errno;
+                if (error != EEXIST)
+                    throwNoTempDirectory(directory, error);
+            }
+        }
+        // What was there already may be a file.
+        if (!isDirectory(directory))
+            throwNoTempDirectory(directory, ENOTDIR);
+    }
+    // The platform's answer for the process's own user, so that the message
+    // comes before any file is tried.
+    Lang::String const text = directory.str().empty() ? Lang::String(".") : directory.toString();
+    if (access(text.c_str(), W_OK | X_OK) != 0) {
+        int const error = errno;
+        throwNoTempDirectory(directory, error);
+    }
+    return directory;
 }
 
 Path FileSystem::createTempFileName() const

@@ -20,7 +20,16 @@
 // Temporary names: createTempFileName() is "ZNT-Tools-<pid>.tmp" in the
 // temporary directory, the same path for every call of one process; nothing
 // is created or reserved. Temporary files themselves are made by
-// System::Io::File::createTemp, under names of their own.
+// System::Io::File::createTemp, under names of their own, in the directory
+// that prepareTempDirectory() makes ready.
+//
+// The temporary directory:
+//
+//   build                     directory
+//   names one                 that one (a build for Android names the
+//   (MISTREL_TEMP_DIRECTORY)  device's /data/vendor/Dovecrest/VNLogs/temp)
+//   names none (the default)  $TMPDIR when it is set and not empty, else
+//                             /tmp, read at each call
 #pragma once
 
 #include <vector>
@@ -63,9 +72,18 @@ public:
     // A copy of the path.
     Path convertToLongPath(Path const& path) const;
 
-    // The directory the build names (MISTREL_TEMP_DIRECTORY); neither
-    // created nor tested.
+    // The temporary directory (see the table above); neither created nor
+    // tested. Ill-formed UTF-8 in TMPDIR throws the string layer's
+    // exception.
     Path getTempDirectory() const;
+
+    // The temporary directory, made (mode 0700, with those above it that
+    // are missing) when it is not there, and one this process may create
+    // files in. Otherwise Lang::Exception "Cannot make temporary files in
+    // \"<directory>\" (the directory for temporary files: $TMPDIR, else
+    // /tmp): <reason>", the reason as strerror words it ("the directory for
+    // temporary files, named by the build" when the build names it).
+    Path prepareTempDirectory() const;
 
     // "ZNT-Tools-<pid>.tmp" in the temporary directory, or in the given one.
     Path createTempFileName() const;

@@ -88,7 +88,8 @@ void ConvertedFileImpl::appendPacket(Record const*, unsigned char const*, System
 
 System::Path temporaryVlfPath()
 {
-    System::Path path = System::FileSystem::getInstance().createTempFileName();
+    System::FileSystem const& fileSystem = System::FileSystem::getInstance();
+    System::Path path = fileSystem.createTempFileName(fileSystem.prepareTempDirectory());
     path.setExtension(System::Path(Lang::StringUtf16(kVlfExtension)));
     return path;
 }

@@ -79,7 +79,8 @@ private:
     System::Path m_temporaryPath;
 };
 
-// The process's temporary file name with the extension "vlf".
+// The process's temporary file name with the extension "vlf", in the
+// temporary directory made ready (System::FileSystem::prepareTempDirectory).
 System::Path temporaryVlfPath();
 
 // Converts the recording attached to responseFile into a new VLF file at

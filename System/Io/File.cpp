@@ -275,8 +275,10 @@ void File::openTemp()
     if (isOpen())
         throwAlreadyOpen("openTemp");
     // The process's temporary name with a random part before its
-    // extension: <directory>/ZNT-Tools-<pid>-XXXXXX.tmp.
-    Path const name = FileSystem::getInstance().createTempFileName();
+    // extension: <directory>/ZNT-Tools-<pid>-XXXXXX.tmp, in the temporary
+    // directory made ready (and so made when it is missing).
+    FileSystem const& fileSystem = FileSystem::getInstance();
+    Path const name = fileSystem.createTempFileName(fileSystem.prepareTempDirectory());
     Lang::StringUtf16 unique = name.getTitle().str();
     unique += Lang::StringUtf16(kUniquePart);
     unique += Lang::StringUtf16(FileSystem::TEMP_FILE_SUFFIX);

@@ -31,7 +31,9 @@
 // less the umask, or with Flags::OwnerOnly by its owner alone (mode 0600).
 //
 // Temporary files (createTemp, openTemp) are new, empty files of mode 0600
-// in the temporary directory, each under a name of its own that begins with
+// in the temporary directory (System::FileSystem::prepareTempDirectory,
+// which makes it when it is missing and says which directory it is when it
+// cannot be used), each under a name of its own that begins with
 // "ZNT-Tools-<pid>" and ends in ".tmp"; the file is removed when it is
 // closed (or destroyed), since nothing reads it afterwards.
 //

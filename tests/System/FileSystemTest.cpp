@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "Support/Command.h"
@@ -19,6 +20,7 @@
 #include "Support/TempDir.h"
 #include "Support/Unprivileged.h"
 #include "Support/WorkingDirectory.h"
+#include "System/PathSupport.h"
 
 namespace {
 
@@ -161,12 +163,36 @@ TEST(FileSystem, FreeSpaceOfMissingPaths)
     EXPECT_EQ(thrown.what, "Could not get available disk space");
 }
 
+// The directory the build names, or none (the default of every build but
+// Android's).
+std::string const kNamedTempDirectory = MISTREL_TEMP_DIRECTORY;
+
+TEST(FileSystem, TemporaryDirectoryFollowsTmpdir)
+{
+    struct Row
+    {
+        std::optional<std::string> tmpdir; // nothing: unset
+        char const* directory;
+    };
+    Row const rows[] = {
+        {std::nullopt, "/tmp"},  {"", "/tmp"},          {"/var/mistrel-t", "/var/mistrel-t"},
+        {"/var/t/", "/var/t"},   {"rel/t", "rel/t"},    {"/a/./b/../c", "/a/c"},
+    };
+    for (Row const& row : rows) {
+        VariableGuard tmpdir("TMPDIR", row.tmpdir);
+        EXPECT_EQ(fs().getTempDirectory().toString().str(),
+                  kNamedTempDirectory.empty() ? row.directory : kNamedTempDirectory)
+            << row.tmpdir.value_or("(unset)");
+    }
+}
+
 TEST(FileSystem, TemporaryNames)
 {
+    VariableGuard tmpdir("TMPDIR", "/var/mistrel-t");
+    std::string const directory = kNamedTempDirectory.empty() ? "/var/mistrel-t" : kNamedTempDirectory;
     std::string const name = "ZNT-Tools-" + std::to_string(getpid()) + ".tmp";
     Path const temp = fs().createTempFileName();
-    EXPECT_EQ(fs().getTempDirectory().toString().str(), MISTREL_TEMP_DIRECTORY);
-    EXPECT_EQ(temp.toString().str(), std::string(MISTREL_TEMP_DIRECTORY) + "/" + name);
+    EXPECT_EQ(temp.toString().str(), directory + "/" + name);
     EXPECT_EQ(fs().createTempFileName().str(), temp.str());
     EXPECT_EQ(temp.getRootLength(), 1u);
     // Nothing is created.
@@ -180,6 +206,48 @@ TEST(FileSystem, TemporaryNames)
     EXPECT_EQ(copy.str(), network.str());
     EXPECT_EQ(copy.getRootLength(), network.getRootLength());
     EXPECT_EQ(copy.getRootKind(), network.getRootKind());
+}
+
+// The temporary directory is made when it is missing, the owner's alone
+// like the files in it; one that cannot serve is named, with what it is for
+// and why.
+TEST(FileSystem, TemporaryDirectoryIsMadeWhenMissing)
+{
+    if (!kNamedTempDirectory.empty())
+        GTEST_SKIP() << "the build names the temporary directory";
+    TempDir dir;
+    std::string const fresh = dir.File("a/b");
+    mode_t const oldMask = umask(022);
+    {
+        VariableGuard tmpdir("TMPDIR", fresh);
+        EXPECT_EQ(fs().prepareTempDirectory().toString().str(), fresh);
+        EXPECT_EQ(ModeOf(dir.File("a")) + " " + ModeOf(fresh), "700 700");
+        // One that is there is left as it is.
+        ASSERT_EQ(chmod(fresh.c_str(), 0755), 0);
+        EXPECT_EQ(fs().prepareTempDirectory().toString().str(), fresh);
+        EXPECT_EQ(ModeOf(fresh), "755");
+    }
+    umask(oldMask);
+
+    // A file where the directory or one above it should be; a directory
+    // nobody may write in, or make the directory in (the checks run as
+    // nobody when run as root).
+    ASSERT_TRUE(PutFile(dir.File("file"), "x"));
+    ASSERT_EQ(mkdir(dir.File("locked").c_str(), 0555), 0);
+    ShareWithNobody(dir.Path());
+    std::string const result = RunUnprivileged([&] {
+        std::string out;
+        for (char const* name : {"file", "file/x", "locked", "locked/x"}) {
+            std::string const directory = dir.File(name);
+            VariableGuard tmpdir("TMPDIR", directory);
+            out += Message(CatchLang([] { fs().prepareTempDirectory(); }), directory) + "\n";
+        }
+        return out;
+    });
+    std::string const what = "Cannot make temporary files in \"P\" (the directory for temporary files: $TMPDIR, else /tmp): ";
+    EXPECT_EQ(result, what + "Not a directory\n" + what + "Not a directory\n" + what + "Permission denied\n" + what +
+                          "Permission denied\n");
+    EXPECT_EQ(Describe(dir.File("locked/x")), "missing");
 }
 
 TEST(FileSystem, DeleteFile)

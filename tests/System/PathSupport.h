@@ -1,5 +1,5 @@
-// Helpers of the path tests: paths from and to UTF-8 text, and HOME set or
-// unset for the length of one test.
+// Helpers of the path tests: paths from and to UTF-8 text, and HOME (or
+// another environment variable) set or unset for the length of one test.
 #pragma once
 
 #include <cstdlib>
@@ -21,29 +21,37 @@ inline std::string TextOf(System::Path const& path)
     return path.toString().str();
 }
 
-// Sets HOME (or unsets it, given nothing) and restores the old value.
-class HomeGuard
+// Sets an environment variable (or unsets it, given nothing) and restores
+// the old value.
+class VariableGuard
 {
 public:
-    explicit HomeGuard(std::optional<std::string> const& value)
+    VariableGuard(char const* name, std::optional<std::string> const& value) : mName(name)
     {
-        if (char const* old = std::getenv("HOME"))
+        if (char const* old = std::getenv(name))
             mOld = old;
-        if (value)
-            setenv("HOME", value->c_str(), 1);
-        else
-            unsetenv("HOME");
+        Set(value);
     }
-    ~HomeGuard()
-    {
-        if (mOld)
-            setenv("HOME", mOld->c_str(), 1);
-        else
-            unsetenv("HOME");
-    }
-    HomeGuard(HomeGuard const&) = delete;
-    HomeGuard& operator=(HomeGuard const&) = delete;
+    ~VariableGuard() { Set(mOld); }
+    VariableGuard(VariableGuard const&) = delete;
+    VariableGuard& operator=(VariableGuard const&) = delete;
 
 private:
+    void Set(std::optional<std::string> const& value) const
+    {
+        if (value)
+            setenv(mName, value->c_str(), 1);
+        else
+            unsetenv(mName);
+    }
+
+    char const* mName;
     std::optional<std::string> mOld;
+};
+
+// HOME set or unset.
+class HomeGuard : public VariableGuard
+{
+public:
+    explicit HomeGuard(std::optional<std::string> const& value) : VariableGuard("HOME", value) {}
 };

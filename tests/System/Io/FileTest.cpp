@@ -21,6 +21,7 @@
 #include "Support/LangThrown.h"
 #include "Support/TempDir.h"
 #include "Support/Unprivileged.h"
+#include "System/PathSupport.h"
 
 namespace {
 
@@ -406,17 +407,22 @@ TEST(File, PermissionsAsAnUnprivilegedUser)
                       "Could not delete \"P\" | Failed to Open File \"P\": Permission denied. | 'abc' 'abc' missing");
 }
 
-// The build's temporary directory and the start of each temporary name.
-std::string TempPrefix()
+// The directory the build names, or none (the default of every build but
+// Android's: TMPDIR, else /tmp).
+std::string const kNamedTempDirectory = MISTREL_TEMP_DIRECTORY;
+
+// The start of each temporary name in the directory.
+std::string TempPrefix(std::string const& directory)
 {
-    return std::string(MISTREL_TEMP_DIRECTORY) + "/ZNT-Tools-" + std::to_string(getpid()) + "-";
+    return (kNamedTempDirectory.empty() ? directory : kNamedTempDirectory) + "/ZNT-Tools-" +
+           std::to_string(getpid()) + "-";
 }
 
 // The prefix, six random characters and the suffix.
-bool IsTempName(std::string const& path)
+bool IsTempName(std::string const& path, std::string const& directory)
 {
     constexpr std::string::size_type kRandomLength = 6;
-    std::string const prefix = TempPrefix();
+    std::string const prefix = TempPrefix(directory);
     std::string const suffix = ".tmp";
     return path.size() == prefix.size() + kRandomLength + suffix.size() &&
            path.compare(0, prefix.size(), prefix) == 0 &&
@@ -425,7 +431,10 @@ bool IsTempName(std::string const& path)
 
 TEST(File, TemporaryFilesOpenAtOnceAreSeparate)
 {
-    ASSERT_EQ(System::FileSystem::getInstance().getTempDirectory().toString().str(), MISTREL_TEMP_DIRECTORY);
+    // The temporary directory does not exist yet: the first file makes it.
+    TempDir dir;
+    std::string const directory = dir.File("tmp");
+    VariableGuard tmpdir("TMPDIR", directory);
     // Whatever the umask, a temporary file is the owner's alone.
     mode_t const oldMask = umask(0);
     Rc::Pointer<File> first = File::createTemp();
@@ -433,8 +442,8 @@ TEST(File, TemporaryFilesOpenAtOnceAreSeparate)
     umask(oldMask);
     std::string const firstPath = first->getPath().toString().str();
     std::string const secondPath = second->getPath().toString().str();
-    EXPECT_TRUE(IsTempName(firstPath)) << firstPath;
-    EXPECT_TRUE(IsTempName(secondPath)) << secondPath;
+    EXPECT_TRUE(IsTempName(firstPath, directory)) << firstPath;
+    EXPECT_TRUE(IsTempName(secondPath, directory)) << secondPath;
     EXPECT_NE(firstPath, secondPath);
     EXPECT_EQ(ModeOf(firstPath), "600");
     EXPECT_EQ(ModeOf(secondPath), "600");
