@@ -37,6 +37,23 @@ void wideAssertion(Debugger const& debugger, Unit const* expression, Unit const*
     }
 }
 
+// One text of a report. Written, a null one puts the stream into its
+// failed state, so that nothing after it is written (libstdc++ does so for
+// a null char pointer itself; libc++ would read through it).
+struct ReportText
+{
+    char const* text;
+};
+
+std::ostream& operator<<(std::ostream& stream, ReportText text)
+{
+    if (text.text == nullptr)
+        stream.setstate(std::ios_base::badbit);
+    else
+        stream << text.text;
+    return stream;
+}
+
 } // namespace
 
 Debugger::Debugger() : m_ignoreAssertions(false) {}
@@ -70,12 +87,12 @@ void Debugger::assertion(char const* expression, char const* file, int line, cha
         // it is written.
         std::ostringstream report;
         report << "Expression:  " << '\n';
-        report << "   " << expression << '\n';
+        report << "   " << ReportText{expression} << '\n';
         report << '\n';
         report << "Location:\t\t" << '\n';
-        report << "   File:\t\t" << file << '\n';
+        report << "   File:\t\t" << ReportText{file} << '\n';
         report << "   Line:\t\t" << line << '\n';
-        report << "   Function:\t" << function << '\n';
+        report << "   Function:\t" << ReportText{function} << '\n';
         report << '\n';
         if (m_ignoreAssertions)
             output(String(report.str()));

@@ -14,8 +14,9 @@
 // The text is inserted as one string: width, fill and adjustment apply to it
 // as a whole, and the width is reset to 0.
 //
-// Every other insertion of a char stream is the standard stream's. A 16- or
-// 32-bit stream writes numbers, bools and characters itself (formatted in
+// A bool is written by the stream itself, in every width. Every other
+// insertion of a char stream is the standard stream's. A 16- or
+// 32-bit stream writes numbers and characters itself (formatted in
 // 8 bits, then widened by zero extension), never through the locale: the
 // standard library has no num_put, numpunct or ctype facets for unsigned
 // short, and a 16-bit standard stream would only set badbit. For the same
@@ -110,10 +111,11 @@ public:
     BasicOstream& operator<<(float value) { return *this << static_cast<double>(value); }
     BasicOstream& operator<<(long double value) { return *this << static_cast<double>(value); }
 
+    // A bool on every stream, a char one too: the standard libraries differ
+    // here (libc++ pads no "true" to the width and signs no 1 under
+    // showpos, libstdc++ does both, as this does).
     BasicOstream& operator<<(bool value)
     {
-        if constexpr (kNarrow)
-            return base(static_cast<Base&>(*this) << value);
         Private::NumberText text;
         std::size_t internal = Private::appendStreamBool(text, value, *this);
         return insertText(text.data(), text.size(), internal);
@@ -150,14 +152,16 @@ public:
     BasicOstream& operator<<(unsigned char c) { return *this << static_cast<char>(c); }
 
     // A NUL-terminated text of bytes, each widened to one unit.
+    // A null text sets badbit in every width (libc++'s own char stream
+    // would read through it).
     BasicOstream& operator<<(char const* s)
     {
-        if constexpr (kNarrow)
-            return base(static_cast<Base&>(*this) << s);
         if (s == nullptr) {
             this->setstate(std::ios_base::badbit);
             return *this;
         }
+        if constexpr (kNarrow)
+            return base(static_cast<Base&>(*this) << s);
         return insertText(s, std::char_traits<char>::length(s), 0);
     }
 
@@ -184,21 +188,35 @@ public:
 
     BasicOstream& operator<<(Streambuf* buffer) { return base(static_cast<Base&>(*this) << buffer); }
 
-    // Manipulators. std::endl and std::ends widen through the locale; here
-    // they put their unit directly.
-    BasicOstream& operator<<(Base& (*manipulator)(Base&))
+    // Manipulators. On a 16- or 32-bit stream std::endl, std::ends and
+    // std::flush are taken in their char form and put their unit directly:
+    // their own form would widen through a ctype facet, which no standard
+    // library has for unsigned short (libc++ cannot even instantiate it).
+    // Any other char manipulator fails a wider stream.
+    BasicOstream& operator<<(std::ostream& (*manipulator)(std::ostream&))
     {
-        if constexpr (!kNarrow) {
-            if (manipulator == &std::endl<C, traits_type>) {
-                this->put(C('\n'));
-                this->flush();
-                return *this;
-            }
-            if (manipulator == &std::ends<C, traits_type>) {
-                this->put(C());
-                return *this;
-            }
+        if constexpr (kNarrow) {
+            manipulator(*this);
+        } else if (manipulator == &std::endl<char, std::char_traits<char>>) {
+            this->put(C('\n'));
+            this->flush();
+        } else if (manipulator == &std::ends<char, std::char_traits<char>>) {
+            this->put(C());
+        } else if (manipulator == &std::flush<char, std::char_traits<char>>) {
+            this->flush();
+        } else {
+            this->setstate(std::ios_base::failbit);
         }
+        return *this;
+    }
+
+    // A manipulator of a wider stream's own type. As a template it takes no
+    // part when std::endl and its kin are named, which the form above
+    // takes (a function template cannot be deduced from them).
+    template <class Manipulator>
+        requires(!kNarrow && std::is_same_v<Manipulator, Base& (*)(Base&)>)
+    BasicOstream& operator<<(Manipulator manipulator)
+    {
         manipulator(*this);
         return *this;
     }

@@ -205,7 +205,13 @@ public:
     }
 
     friend bool operator==(BasicString const& a, BasicString const& b) { return a.mUnits == b.mUnits; }
-    friend auto operator<=>(BasicString const& a, BasicString const& b) { return a.mUnits <=> b.mUnits; }
+    // Unit by unit, as the traits compare them. Built on compare(), since
+    // not every standard library orders its strings with <=> (libc++ 14
+    // does not).
+    friend std::strong_ordering operator<=>(BasicString const& a, BasicString const& b)
+    {
+        return a.mUnits.compare(b.mUnits) <=> 0;
+    }
 
 private:
     template <class Unit>

@@ -20,6 +20,7 @@
 #include <ctime>
 #include <ostream>
 #include <string>
+#include <type_traits>
 
 #include "Lang/Enumeration.h"
 #include "Lang/String.h"
@@ -145,6 +146,9 @@ public:
     // Writes toString at the stream's precision, right-aligned with the
     // stream's fill when the stream's width leaves room; the width is 0
     // afterwards. 16- and 32-bit streams get the text widened unit by unit.
+    // A stream of units other than char and wchar_t pads with spaces: no
+    // standard library has the ctype facet that would widen its default
+    // fill (libstdc++ throws std::bad_cast, libc++ cannot even build it).
     template <class C, class Traits>
     std::basic_ostream<C, Traits>& print(std::basic_ostream<C, Traits>& stream) const
     {
@@ -155,7 +159,7 @@ public:
         unsigned const length = kTextLength + precision + (precision != 0 ? 1u : 0u);
         std::basic_string<C, Traits> out;
         if (width >= length)
-            out.assign(width - length, stream.fill());
+            out.assign(width - length, fillOf(stream));
         for (char const unit : toString(precision))
             out.push_back(static_cast<C>(static_cast<unsigned char>(unit)));
         stream.write(out.data(), static_cast<std::streamsize>(out.size()));
@@ -164,6 +168,15 @@ public:
 
 private:
     static constexpr unsigned kTextLength = 19;
+
+    template <class C, class Traits>
+    static C fillOf(std::basic_ios<C, Traits>& stream)
+    {
+        if constexpr (std::is_same_v<C, char> || std::is_same_v<C, wchar_t>)
+            return stream.fill();
+        else
+            return C(' ');
+    }
 
     // The UTC breakdown of the whole seconds at or below the time.
     std::tm fields() const;

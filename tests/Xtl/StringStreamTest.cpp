@@ -197,6 +197,16 @@ TYPED_TEST(StringStreamTest, NumbersBoolsAndCharacters)
     }),
               "**ab1.5");
     EXPECT_EQ(make([](auto& os) { os << "x" << std::endl << "y" << std::ends; }), std::string("x\r\ny\0", 5));
+    EXPECT_EQ(make([](auto& os) { os << "x" << std::flush << "y"; }), "xy");
+    // A bool pads to the width and takes showpos in every width, whatever
+    // the standard library's own char stream does.
+    EXPECT_EQ(make([](auto& os) { os << std::setw(6) << std::boolalpha << true << '|' << std::noboolalpha << std::showpos << true; }),
+              "  true|+1");
+    // A null text sets badbit, and nothing after it is written.
+    typename TestFixture::Ostring nulled(std::ios_base::out);
+    nulled << "a" << static_cast<char const*>(nullptr) << "b";
+    EXPECT_TRUE(nulled.bad());
+    EXPECT_EQ(TestFixture::Text(nulled), "a");
 }
 
 TYPED_TEST(StringStreamTest, NumbersWithExceptionsOn)

@@ -139,7 +139,7 @@ TEST(DateTime, TickErrors)
     };
     Row const rows[] = {
         {"-1", [] { DateTime::fromTicks(-1); }, "tick (-1", "DateTime"},
-        {"null", [] { DateTime(DateTime::NULL_TICKS); }, "tick (-9223372036854775808", "DateTime"},
+        {"null", [] { DateTime{DateTime::NULL_TICKS}; }, "tick (-9223372036854775808", "DateTime"},
         {"1600", [] { DateTime::fromTimeT(-11644473601); }, "tick (-10000000", "fromTimeT"},
         {"time_t max", [] { DateTime::fromTimeT(std::numeric_limits<long>::max()); }, "tick (116444735990000000",
          "fromTimeT"},
@@ -290,17 +290,17 @@ TEST(DateTime, PrintRightAlignsInTheStreamsWidth)
     t.print(plain);
     EXPECT_EQ(plain.str(), "2020/01/02 03:04:05.678900");
 
-    // 16- and 32-bit streams get the text widened unit by unit. (A 16-bit
-    // standard stream has no ctype facet to widen its fill with, so its
-    // width here leaves no room for fill.)
+    // 16- and 32-bit streams get the text widened unit by unit. A 16-bit
+    // standard stream has no ctype facet to widen its fill with: it pads
+    // with spaces.
     typedef Lang::Traits::CharTraits<unsigned short> Traits16;
     std::basic_stringbuf<unsigned short, Traits16> buffer16;
     std::basic_ostream<unsigned short, Traits16> stream16(&buffer16);
-    stream16.width(5);
+    stream16.width(24);
     stream16.precision(1);
     t.print(stream16);
     std::basic_string<unsigned short, Traits16> const got16 = buffer16.str();
-    EXPECT_EQ(std::u16string(got16.begin(), got16.end()), u"2020/01/02 03:04:05.7");
+    EXPECT_EQ(std::u16string(got16.begin(), got16.end()), u"   2020/01/02 03:04:05.7");
     EXPECT_EQ(stream16.width(), 0);
 
     std::wostringstream stream32;
