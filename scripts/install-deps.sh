@@ -15,6 +15,7 @@ native_pkgs=(
   tshark wireshark-common tcpdump ppp
   g++-aarch64-linux-gnu qemu-user
   clang libclang-rt-14-dev
+  libc++-dev libc++abi-dev googletest
   nodejs python3
 )
 arm64_pkgs=(

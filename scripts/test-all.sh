@@ -3,6 +3,8 @@
 #   native  release with debug info
 #   asan    AddressSanitizer + UndefinedBehaviorSanitizer
 #   tsan    ThreadSanitizer, the concurrency tests (it builds only those)
+#   libcxx  clang with libc++ (Android's C++ library), GoogleTest built
+#           from source against it, no benchmarks
 #   arm64   cross-compiled for 64-bit Arm, run under qemu-user
 # Every configuration given runs, even after one has failed; a line per
 # configuration says how it went, and the script fails if any failed.
@@ -16,7 +18,7 @@ bash scripts/install-deps.sh
 presets=("$@")
 if [ ${#presets[@]} -eq 0 ]; then
   # fuzz: every fuzz target for a short budget (fuzz/README.md).
-  presets=(native asan tsan arm64 fuzz)
+  presets=(native asan tsan libcxx arm64 fuzz)
 fi
 
 # One configuration: configure, build, test; stops at its first failing step.

@@ -77,8 +77,10 @@ TEST(RefCount, AssignmentMovesOneReference)
     b.create(destroyedB);
     Rc::Pointer<Probe> b2(b);
 
-    // Assigning the held object again changes nothing.
-    a = a;
+    // Assigning the held object again changes nothing (through a second
+    // name, so that no compiler takes it for a slip).
+    Rc::Pointer<Probe> const& sameA = a;
+    a = sameA;
     b2 = b;
     b2 = b.get();
     EXPECT_EQ(a->getRef(), 1);

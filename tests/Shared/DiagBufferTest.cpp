@@ -113,7 +113,8 @@ TEST(DiagBuffer, CopiesAndAssignmentCountReferences)
 
         b = a; // the same buffer: count unchanged
         EXPECT_EQ(first->refCount, 2u);
-        b = b;
+        sDiagBuffer const& sameB = b; // itself, through a second name
+        b = sameB;
         EXPECT_EQ(first->refCount, 2u);
 
         sDiagBuffer c(second);

@@ -14,7 +14,8 @@ std::vector<std::string> const kTags = {"Add",       "Subtract", "Multiply", "Di
                                         "ShiftRight", "ShiftLeft", "BinaryAnd", "BinaryOr", "BinaryXor",
                                         "Equal",     "Less",     "Cast"};
 
-// The names of the defined dynamic symbols, one a line.
+// The names of the defined dynamic symbols, one a line, with the standard
+// library's own inline namespace (libc++'s std::__1) left out of them.
 class Exports : public ::testing::Test
 {
 protected:
@@ -24,8 +25,12 @@ protected:
                                           " | cut -c 20-");
         ASSERT_EQ(result.status, 0) << "nm could not read " MISTREL_LIBRARY;
         std::istringstream lines(result.output);
-        for (std::string line; std::getline(lines, line);)
+        const std::string inlineNamespace = "std::__1::";
+        for (std::string line; std::getline(lines, line);) {
+            for (std::size_t at = line.find(inlineNamespace); at != std::string::npos; at = line.find(inlineNamespace, at))
+                line.replace(at, inlineNamespace.size(), "std::");
             sNames.push_back(line);
+        }
     }
 
     static bool has(std::string const& name)

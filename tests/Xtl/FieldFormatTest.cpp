@@ -395,7 +395,7 @@ TEST(FieldFormat, DigitsAgreeWithPython)
     std::vector<std::string> names;
     for (auto const& [value, octalBits] : values) {
         std::visit(
-            [&](auto x) {
+            [&, octalBits = octalBits](auto x) {
                 using T = decltype(x);
                 if constexpr (std::is_integral_v<T>) {
                     std::string const number = std::is_signed_v<T> ? std::to_string(SignedValue(x))

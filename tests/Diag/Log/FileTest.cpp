@@ -335,7 +335,7 @@ TEST(LogFileTest, PacketAndItemHandles)
     Diag::Log::Packet& value = copy;
     value = *third;
     EXPECT_EQ(copy.getRecord(), third->getRecord());
-    value = value;
+    value = copy; // itself, through its second name
     EXPECT_EQ(copy.getRecord(), third->getRecord());
 
     // Without an owning file there is no time stamp.

@@ -76,7 +76,7 @@ TEST(BasicMemoryStream, SeeksInsideTheStreamOnly)
     EXPECT_EQ(stream.seek(-3, SeekFrom::Current), 7u);
     for (auto const& [offset, origin] : {std::pair{-1ll, SeekFrom::End}, {11ll, SeekFrom::Begin}, {-1ll, SeekFrom::Begin},
                                          {4ll, SeekFrom::Current}, {-9223372036854775807ll - 1, SeekFrom::End}}) {
-        LangThrown const thrown = CatchLang([&] { stream.seek(offset, origin); });
+        LangThrown const thrown = CatchLang([&, offset = offset, origin = origin] { stream.seek(offset, origin); });
         EXPECT_TRUE(thrown.Is<Lang::Exception>()) << offset;
         EXPECT_EQ(thrown.what, "Invalid seek operation");
         EXPECT_EQ(thrown.where, "System/Io/BasicMemoryStream(157) : seek");
