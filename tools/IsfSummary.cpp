@@ -3,13 +3,29 @@
 // tool-version item, and every item with its time.
 //
 //   isf-summary FILE.isf
+//
+// Exit status: 0 for a whole file, 1 for one that cannot be read or is not
+// a whole ISF file (the reason on standard error as "isf-summary: FILE:
+// reason"), 2 for a wrong command line.
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <map>
 #include <string>
 
+#include "FrontEnd.h"
 #include "Support/ISFReader.h"
 
 namespace {
+
+constexpr char kProgram[] = "isf-summary";
+constexpr char kUsage[] = "Usage: isf-summary FILE.isf\n"
+                          "Print what an ISF item-store file holds: its index blocks, its items by\n"
+                          "kind, the tool-version item, and every item with its time (UTC).\n"
+                          "\n"
+                          "Exit status: 0 for a whole ISF file, 1 for a file that cannot be read or\n"
+                          "is not a whole ISF file, 2 for a wrong command line.\n";
+constexpr int kStatusUsage = 2;
 
 const char* KindName(unsigned kind)
 {
@@ -56,13 +72,29 @@ std::string Time(std::uint64_t ms)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: isf-summary FILE.isf\n");
-        return 2;
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        fputs(kUsage, stdout);
+        return FinishOutput(kProgram, 0);
     }
-    ISFFile file = ReadISF(argv[1]);
+    if (argc != 2) {
+        fprintf(stderr, "%s", kUsage);
+        return kStatusUsage;
+    }
+    const std::string problem = ReadableFileProblem(argv[1]);
+    if (!problem.empty()) {
+        Complain(kProgram, argv[1], problem);
+        return 1;
+    }
+    ISFFile file;
+    try {
+        file = ReadISF(argv[1]);
+    } catch (const std::exception& e) {
+        // A read that fails halfway, or a file too large for memory.
+        Complain(kProgram, argv[1], e.what());
+        return 1;
+    }
     if (!file.error.empty()) {
-        printf("%s: not a whole ISF file: %s\n", argv[1], file.error.c_str());
+        Complain(kProgram, argv[1], "not a whole ISF file: " + file.error);
         return 1;
     }
 
@@ -93,5 +125,5 @@ int main(int argc, char** argv)
                item.bytes.size(), item.hasAux ? (" aux " + std::to_string(item.aux)).c_str() : "", head.c_str(),
                item.bytes.size() > 8 ? " ..." : "");
     }
-    return 0;
+    return FinishOutput(kProgram, 0);
 }

@@ -13,7 +13,9 @@
 //
 // ReadISF walks the chain of blocks from offset 4, checks the block table
 // and the trailer against it, and reads every entry and record, refusing
-// anything that lies outside the file or overlaps something else.
+// anything that lies outside the file or overlaps something else. The item
+// bytes are copied only once no record overlaps another, so a crafted file
+// whose entries all name one large record costs no more than its size.
 #pragma once
 
 #include <algorithm>
@@ -99,6 +101,8 @@ inline ISFFile ParseISF(Bytes raw)
 
     // Regions that must not overlap: blocks, records, block table.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> regions;
+    // Where the bytes of each item lie, copied at the end.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> itemBytes;
 
     for (std::uint64_t at = 4; at != 0;) {
         if (at + kBlockSize > trailer)
@@ -151,8 +155,7 @@ inline ISFFile ParseISF(Bytes raw)
             if (item.hasAux)
                 item.aux = static_cast<std::uint32_t>(Le(b, record + item.timeWidth, 4));
             item.recordOffset = record;
-            item.bytes.assign(b.begin() + static_cast<long>(record + header),
-                              b.begin() + static_cast<long>(record + header + length));
+            itemBytes.push_back({record + header, record + header + length});
             regions.push_back({record, record + header + length});
             f.items.push_back(std::move(item));
         }
@@ -162,6 +165,9 @@ inline ISFFile ParseISF(Bytes raw)
     for (size_t i = 1; i < regions.size(); ++i)
         if (regions[i].first < regions[i - 1].second)
             return fail("regions overlap at " + std::to_string(regions[i].first));
+    for (size_t i = 0; i < f.items.size(); ++i)
+        f.items[i].bytes.assign(b.begin() + static_cast<long>(itemBytes[i].first),
+                                b.begin() + static_cast<long>(itemBytes[i].second));
     return f;
 }
 
