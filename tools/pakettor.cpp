@@ -41,7 +41,7 @@ constexpr char kUsage[] =
     "Usage: pakettor INPUT_FILE OUTPUT_DIRECTORY [OPTION]...\n"
     "Turn a modem log into libpcap capture files, one per data link or flow,\n"
     "and pppd record files for legacy PPP packets, written into\n"
-    "OUTPUT_DIRECTORY beside the run's log (the input's name with .log).\n"
+    "OUTPUT_DIRECTORY beside the run's log (modem.isf gives modem.log).\n"
     "The reader follows the input's extension, case-sensitively: .isf, .vlf,\n"
     ".vmdl and .vmdl2 have their own; any other name is read as DLF.\n"
     "Arguments and options may come in any order.\n"
