@@ -62,7 +62,7 @@ describe() {
 }
 
 echo
-echo "== outputs, in $out/"
+echo "== outputs, in $root/$out/"
 for file in "$out"/*; do
   printf '  %-60s %s\n' "$(basename "$file")" "$(describe "$(basename "$file")")"
 done
