@@ -90,7 +90,10 @@ public:
     // The current time in whole seconds.
     static DateTime now();
     static DateTime fromTicks(long long ticks);
-    // Seconds since 1970; a count that leaves the tick range throws "tick".
+    // Whole seconds since 1970. A time before 1601 throws "tick" with its
+    // count; seconds whose count does not fit 64 bits throw "seconds" with
+    // the bounds -11644473600 and 910692730085. fromTime64 reads its seconds
+    // modulo 2^64, so a negative time_t passed as unsigned keeps its time.
     static DateTime fromTimeT(long seconds);
     static DateTime fromTime32(unsigned int seconds);
     static DateTime fromTime64(unsigned long long seconds);

@@ -354,6 +354,7 @@ TEST(FileSystemChanges, Hidden)
 TEST(FileSystemChanges, ModifiedTimes)
 {
     REQUIRE_TOOL(IsExecutable("/usr/bin/stat"), "stat");
+    REQUIRE_TOOL(IsExecutable("/usr/bin/touch") || IsExecutable("/bin/touch"), "touch");
     TempDir dir;
     std::string const file = dir.File("f");
     ASSERT_TRUE(PutFile(file, "x"));
@@ -376,6 +377,25 @@ TEST(FileSystemChanges, ModifiedTimes)
     // Read, not written: still the time of the last write.
     ASSERT_EQ(FileText(file), "x");
     EXPECT_EQ(fs().getFileModifiedTime(P(file)).toTime64(), 7258118400);
+
+    // Touched before 1970 (stat's seconds are negative), by touch(1).
+    struct Touched
+    {
+        char const* date; // as touch -d reads it, in UTC
+        char const* text; // of the time read back
+    };
+    Touched const before1970[] = {
+        {"1960-01-01 00:00:00", "1960/01/01 00:00:00"},
+        {"1969-12-31 23:59:59", "1969/12/31 23:59:59"},
+        {"1901-12-14 20:45:52", "1901/12/14 20:45:52"},
+    };
+    for (Touched const& t : before1970) {
+        SCOPED_TRACE(t.date);
+        ASSERT_EQ(RunCommand("TZ=UTC touch -d '" + std::string(t.date) + "' '" + file + "'").status, 0);
+        DateTime const modified = fs().getFileModifiedTime(P(file));
+        EXPECT_EQ(std::to_string(modified.toTime64()) + "\n", CommandOutput("stat -c %Y '" + file + "'"));
+        EXPECT_EQ(modified.toString(0).str(), t.text);
+    }
 
     LangThrown const get = CatchLang([&] { fs().getFileModifiedTime(P(dir.File("absent"))); });
     EXPECT_EQ(get.what, "Could not access file: " + dir.File("absent"));
