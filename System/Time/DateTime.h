@@ -18,12 +18,12 @@
 #pragma once
 
 #include <ctime>
-#include <ostream>
 #include <string>
 
 #include "Lang/Enumeration.h"
 #include "Lang/String.h"
 #include "System/Time/Span.h"
+#include "Xtl/Ostream.h"
 
 namespace System::Time {
 
@@ -146,18 +146,18 @@ public:
     Lang::String toString(unsigned precision) const;
 
     // Writes toString at the stream's precision, right-aligned with the
-    // stream's fill when the stream's width leaves room; the width is 0
+    // stream's own fill when the stream's width leaves room; the width is 0
     // afterwards. 16- and 32-bit streams get the text widened unit by unit.
-    template <class C, class Traits>
-    std::basic_ostream<C, Traits>& print(std::basic_ostream<C, Traits>& stream) const
+    template <class C>
+    Xtl::BasicOstream<C>& print(Xtl::BasicOstream<C>& stream) const
     {
         unsigned const width = static_cast<unsigned>(stream.width());
         stream.width(0);
         unsigned const precision = static_cast<unsigned>(stream.precision());
         // "YYYY/MM/DD hh:mm:ss", then the point and the digits.
         unsigned const length = kTextLength + precision + (precision != 0 ? 1u : 0u);
-        std::basic_string<C, Traits> out;
-        if (width >= length)
+        std::basic_string<C, typename Xtl::BasicOstream<C>::traits_type> out;
+        if (width > length)
             out.assign(width - length, stream.fill());
         for (char const unit : toString(precision))
             out.push_back(static_cast<C>(static_cast<unsigned char>(unit)));

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "Lang/OutOfRangeException.h"
-#include "Lang/Traits/CharTraits.h"
 #include "Support/LangThrown.h"
 #include "Support/Thrown.h"
+#include "Xtl/StringStream.h"
+#include "Xtl/TextStreamSupport.h"
 
 using System::Time::DateTime;
 using System::Time::Month;
@@ -288,47 +289,52 @@ TEST(DateTime, TextForm)
     EXPECT_EQ(DateTime(kExample).toString(0).size(), 19u);
 }
 
-TEST(DateTime, PrintRightAlignsInTheStreamsWidth)
+template <class E>
+class DateTimePrint : public ::testing::Test
 {
-    DateTime const t(kExample);
-    std::ostringstream wide;
-    wide.width(30);
-    wide.precision(3);
-    wide.fill('*');
-    t.print(wide);
-    EXPECT_EQ(wide.str(), "*******2020/01/02 03:04:05.679");
-    EXPECT_EQ(wide.width(), 0);
+};
+TYPED_TEST_SUITE(DateTimePrint, AllEncodings);
 
-    std::ostringstream narrow;
-    narrow.width(10);
-    narrow.precision(3);
-    t.print(narrow);
-    EXPECT_EQ(narrow.str(), "2020/01/02 03:04:05.679");
-    EXPECT_EQ(narrow.width(), 0);
+// Right-aligned in the stream's width with the stream's own fill, on string
+// streams of each width; no fill where the width leaves no room.
+TYPED_TEST(DateTimePrint, RightAlignsInTheStreamsWidthWithItsFill)
+{
+    struct Row
+    {
+        std::streamsize width;
+        std::streamsize precision; // -1: the stream's own, 6
+        char const* text;
+    };
+    Row const rows[] = {
+        {30, 3, "*******2020/01/02 03:04:05.679"},
+        {24, 3, "*2020/01/02 03:04:05.679"},
+        {23, 3, "2020/01/02 03:04:05.679"},
+        {10, 3, "2020/01/02 03:04:05.679"},
+        {21, 0, "**2020/01/02 03:04:06"},
+        {5, 1, "2020/01/02 03:04:05.7"},
+        {0, -1, "2020/01/02 03:04:05.678900"},
+    };
+    for (Row const& row : rows) {
+        Xtl::BasicOstringStream<TypeParam> stream;
+        stream.width(row.width);
+        if (row.precision >= 0)
+            stream.precision(row.precision);
+        stream.fill('*');
+        DateTime(kExample).print(stream);
+        EXPECT_EQ(Narrow(stream.str().str()), row.text) << row.width << " " << row.precision;
+        EXPECT_EQ(stream.width(), 0);
+    }
+}
 
-    std::ostringstream plain; // precision 6: microseconds
-    t.print(plain);
-    EXPECT_EQ(plain.str(), "2020/01/02 03:04:05.678900");
-
-    // 16- and 32-bit streams get the text widened unit by unit. (A 16-bit
-    // standard stream has no ctype facet to widen its fill with, so its
-    // width here leaves no room for fill.)
-    typedef Lang::Traits::CharTraits<unsigned short> Traits16;
-    std::basic_stringbuf<unsigned short, Traits16> buffer16;
-    std::basic_ostream<unsigned short, Traits16> stream16(&buffer16);
-    stream16.width(5);
-    stream16.precision(1);
-    t.print(stream16);
-    std::basic_string<unsigned short, Traits16> const got16 = buffer16.str();
-    EXPECT_EQ(std::u16string(got16.begin(), got16.end()), u"2020/01/02 03:04:05.7");
-    EXPECT_EQ(stream16.width(), 0);
-
-    std::wostringstream stream32;
-    stream32.width(21);
-    stream32.precision(0);
-    stream32.fill(L'\u00E9');
-    t.print(stream32);
-    EXPECT_EQ(stream32.str(), L"\u00E9\u00E92020/01/02 03:04:06");
+// A fill outside ASCII is written as the unit it is.
+TEST(DateTime, PrintWithAWideFill)
+{
+    Xtl::OstringStreamUtf32 stream;
+    stream.width(21);
+    stream.precision(0);
+    stream.fill(L'\u00E9');
+    DateTime(kExample).print(stream);
+    EXPECT_EQ(stream.str().str(), L"\u00E9\u00E92020/01/02 03:04:06");
 }
 
 TEST(DateTime, Parse)
