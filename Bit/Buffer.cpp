@@ -494,9 +494,12 @@ unsigned int Buffer::pack(Buffer const& value, unsigned int position, unsigned i
         return 0;
     if (position == kAppend)
         position = getLength();
-    // The source is held by its own pointer: preparing the field may
-    // reallocate a storage that both views share.
-    Buffer const source(value);
+    // Preparing the field moves the bits of this storage (and may
+    // reallocate it): a source on the same storage is copied out first,
+    // any other one is held by its own pointer.
+    Buffer const source = value.mStorage.get() == mStorage.get() ? value.getSegment(0, bits, false) : value;
+    if (source.getLength() < bits)
+        return 0; // the copy could not be made
     if (!prepareField(position, bits, oldWidth, numberingOf(flags)) || bits == 0)
         return 0;
     Bit::move(Lang::const_VoidPtr(source.getReadBits()), source.getOffset(), Lang::VoidPtr(getBits()),

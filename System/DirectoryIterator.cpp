@@ -21,12 +21,6 @@ constexpr int kNotAccessibleLine = 26;
                   Lang::Exception(path.toString() + " is not a directory!"));
 }
 
-[[noreturn]] void throwNotAccessible(Path const& path)
-{
-    LANG_THROW_IN(kSource, kNotAccessibleLine, "DirectoryIteratorImpl",
-                  Lang::Exception(path.toString() + " could not be accessed."));
-}
-
 constexpr unsigned short kDelimiter = u'/';
 constexpr unsigned short kBackslash = u'\\';
 constexpr unsigned short kStar = u'*';
@@ -69,28 +63,38 @@ Path literalName(char const* name)
     return Path(NormalisedText(), Lang::StringUtf16(name));
 }
 
-} // namespace Private
+WildcardMatcher::WildcardMatcher(Lang::StringUtf16 const& wildcard)
+{
+    Lang::StringUtf16::StdString const& units = wildcard.str();
+    m_everything = !units.empty() && units.find_first_not_of(kStar) == Lang::StringUtf16::StdString::npos;
+    if (m_everything)
+        return;
+    // Anchored at both ends: the expression must cover the whole name.
+    std::string const anchored = "^" + Lang::String(DirectoryIteratorImpl::translate(wildcard)).str() + "$";
+    m_compiled = regcomp(&m_regex, anchored.c_str(), REG_EXTENDED | REG_NOSUB) == 0;
+}
 
-// '|' and '\' are operators of the extended syntax as well.
-Lang::StringUtf16 const DirectoryIteratorImpl::ESCAPED_CHARS(L".+^$()[]{}|\\");
-
-DirectoryIteratorImpl::Matcher::~Matcher()
+WildcardMatcher::~WildcardMatcher()
 {
     if (m_compiled)
         regfree(&m_regex);
 }
 
-void DirectoryIteratorImpl::Matcher::compile(Lang::String const& expression)
+bool WildcardMatcher::matches(char const* name) const
 {
-    // Anchored at both ends: the expression must cover the whole name.
-    std::string const anchored = "^" + expression.str() + "$";
-    m_compiled = regcomp(&m_regex, anchored.c_str(), REG_EXTENDED | REG_NOSUB) == 0;
+    return m_everything || (m_compiled && regexec(&m_regex, name, 0, nullptr, 0) == 0);
 }
 
-bool DirectoryIteratorImpl::Matcher::matches(char const* name) const
+void throwNotAccessible(Lang::String const& path)
 {
-    return m_compiled && regexec(&m_regex, name, 0, nullptr, 0) == 0;
+    LANG_THROW_IN(kSource, kNotAccessibleLine, "DirectoryIteratorImpl",
+                  Lang::Exception(path + " could not be accessed."));
 }
+
+} // namespace Private
+
+// '|' and '\' are operators of the extended syntax as well.
+Lang::StringUtf16 const DirectoryIteratorImpl::ESCAPED_CHARS(L".+^$()[]{}|\\");
 
 void DirectoryIteratorImpl::DirCloser::operator()(DIR* dir) const
 {
@@ -125,11 +129,11 @@ DirectoryIteratorImpl::DirectoryIteratorImpl(Path const& path, Lang::StringUtf16
         m_path = m_path.getRootedDirectory();
     if (!fs.isDirectory(m_path))
         throwNotADirectory(m_path);
-    m_matcher.compile(Lang::String(translate(wildcard)));
+    m_matcher = std::make_unique<Private::WildcardMatcher>(wildcard);
     Lang::String const text = m_path.str().empty() ? Lang::String(".") : m_path.toString();
     m_dir.reset(opendir(text.c_str()));
     if (!m_dir)
-        throwNotAccessible(m_path);
+        Private::throwNotAccessible(m_path.toString());
     advance();
 }
 
@@ -145,7 +149,7 @@ void DirectoryIteratorImpl::advance()
     // readdir, not the deprecated readdir_r: its record belongs to this
     // stream alone, and a read error ends the listing like the last entry.
     while (dirent const* entry = readdir(m_dir.get())) {
-        if (!m_matcher.matches(entry->d_name))
+        if (!m_matcher->matches(entry->d_name))
             continue;
         m_name = entry->d_name;
         if (isDotOrDotDot(m_name))

@@ -47,6 +47,32 @@ Path appendName(Path const& directory, Lang::StringUtf16 const& name);
 // A UTF-8 name, as the platform gives it, as one literal path component.
 Path literalName(char const* name);
 
+// The wildcard of an iterator, translated (DirectoryIteratorImpl::translate)
+// and compiled, matched against whole entry names as the platform gives
+// them. A wildcard of '*' alone matches every name without the expression,
+// also one that is not valid in the locale's encoding.
+class WildcardMatcher
+{
+public:
+    explicit WildcardMatcher(Lang::StringUtf16 const& wildcard);
+    ~WildcardMatcher();
+    WildcardMatcher(WildcardMatcher const&) = delete;
+    WildcardMatcher& operator=(WildcardMatcher const&) = delete;
+
+    // False for every name when the expression did not compile.
+    bool matches(char const* name) const;
+
+private:
+    regex_t m_regex{};
+    bool m_compiled = false;
+    bool m_everything = false;
+};
+
+// Throws the iterator's Lang::Exception "<path> could not be accessed." for
+// a directory that cannot be opened; the walks of the file-system facade
+// that open directories themselves report it alike.
+[[noreturn]] void throwNotAccessible(Lang::String const& path);
+
 } // namespace Private
 
 class DirectoryIteratorImpl
@@ -72,25 +98,6 @@ public:
     static Lang::StringUtf16 translate(Lang::StringUtf16 const& wildcard);
 
 private:
-    // The compiled wildcard, freed by its destructor when it compiled (also
-    // when the iterator's construction throws later on).
-    class Matcher
-    {
-    public:
-        Matcher() = default;
-        ~Matcher();
-        Matcher(Matcher const&) = delete;
-        Matcher& operator=(Matcher const&) = delete;
-
-        void compile(Lang::String const& expression);
-        // False for every name when the expression did not compile.
-        bool matches(char const* name) const;
-
-    private:
-        regex_t m_regex{};
-        bool m_compiled = false;
-    };
-
     // The open directory stream, closed by its destructor.
     struct DirCloser
     {
@@ -98,7 +105,9 @@ private:
     };
 
     Path m_path;
-    Matcher m_matcher;
+    // The compiled wildcard, freed by its destructor (also when the
+    // construction throws later on); none in the end iterator.
+    std::unique_ptr<Private::WildcardMatcher> m_matcher;
     std::unique_ptr<DIR, DirCloser> m_dir;
     bool m_hasEntry = false;
     std::string m_name;

@@ -1,5 +1,6 @@
 #include "System/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -11,10 +12,15 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "Lang/StringAlgorithms.h"
 #include "Lang/Throw.h"
@@ -68,22 +74,24 @@ constexpr int kNoTempDirectoryLine = 158;
     LANG_THROW_IN(kSource, kNoFreeSpaceLine, "getDiskFreeSpace", Lang::Exception("Could not get available disk space"));
 }
 
-[[noreturn]] void throwCouldNotDelete(Path const& path)
+// The walks of directory trees name their entries by texts of the raw bytes
+// of the names, which need not be UTF-8.
+[[noreturn]] void throwCouldNotDelete(Lang::String const& path)
 {
     LANG_THROW_IN(kSource, kCouldNotDeleteLine, "deleteFile",
-                  Lang::Exception("Could not delete " + Lang::quote(path.toString(), '"')));
+                  Lang::Exception("Could not delete " + Lang::quote(path, '"')));
 }
 
-[[noreturn]] void throwCouldNotDeletePath(Path const& path)
+[[noreturn]] void throwCouldNotDeletePath(Lang::String const& path)
 {
     LANG_THROW_IN(kSource, kCouldNotDeletePathLine, "deletePath",
-                  Lang::Exception("Could not delete " + Lang::quote(path.toString(), '"')));
+                  Lang::Exception("Could not delete " + Lang::quote(path, '"')));
 }
 
-[[noreturn]] void throwCouldNotCreate(Path const& path)
+[[noreturn]] void throwCouldNotCreate(Lang::String const& path)
 {
     LANG_THROW_IN(kSource, kCouldNotCreateLine, "createDirectory",
-                  Lang::Exception("Could not create directory " + Lang::quote(path.toString(), '"')));
+                  Lang::Exception("Could not create directory " + Lang::quote(path, '"')));
 }
 
 [[noreturn]] void throwDestinationNotDirectory(Path const& path)
@@ -92,15 +100,14 @@ constexpr int kNoTempDirectoryLine = 158;
                   Path::Exception("Destination is not a directory", path, Lang::String()));
 }
 
-[[noreturn]] void throwCouldNotAccess(Path const& path)
+[[noreturn]] void throwCouldNotAccess(Lang::String const& path)
 {
-    LANG_THROW_IN(kSource, kCouldNotAccessLine, "copy",
-                  Lang::Exception("Could not access " + Lang::quote(path.toString(), '"')));
+    LANG_THROW_IN(kSource, kCouldNotAccessLine, "copy", Lang::Exception("Could not access " + Lang::quote(path, '"')));
 }
 
-[[noreturn]] void throwCouldNotCopy(Path const& source)
+[[noreturn]] void throwCouldNotCopy(Lang::String const& source)
 {
-    LANG_THROW_IN(kSource, kCouldNotCopyLine, "copy", Lang::Exception("Could not copy file: " + source.toString()));
+    LANG_THROW_IN(kSource, kCouldNotCopyLine, "copy", Lang::Exception("Could not copy file: " + source));
 }
 
 [[noreturn]] void throwCouldNotRename(Path const& path)
@@ -243,50 +250,167 @@ Path prefix(Path const& path, unsigned long long end)
                 rooted ? path.getRootKind() : 0);
 }
 
-// Removes what the directory holds, depth first, then the directory. A link
-// is removed itself and never followed.
-void deleteTree(FileSystem const& fs, Path const& directory)
-{
-    DirectoryIterator end;
-    for (DirectoryIterator entry(directory, Lang::StringUtf16(L"*")); !(entry == end); ++entry) {
-        Path const path = entry.getPath();
-        mode_t const type = linkType(path);
-        if (type == S_IFDIR)
-            deleteTree(fs, path);
-        else if (type == S_IFLNK && std::remove(path.toString().c_str()) != 0)
-            throwCouldNotDeletePath(path);
-        else
-            fs.deleteFile(path);
-    }
-    if (std::remove(directory.toString().c_str()) != 0)
-        throwCouldNotDeletePath(directory);
-}
+// --- Walks of directory trees ------------------------------------------------
+//
+// deletePath and the copy of a directory reach every entry by its raw name
+// relative to its open directory (openat, fstatat, unlinkat, ...): a name is
+// the bytes the directory holds, UTF-8 or not, and no path text grows with
+// the depth. Each open directory is one level of an explicit stack, so a
+// deep tree costs descriptors and a name per level, never the call stack;
+// a tree deeper than the descriptors the process may open fails with the
+// text of a directory that cannot be opened. A symbolic link is handled as
+// itself and never followed into. Path texts are put together only for the
+// texts of failures.
 
 // The descriptor closed when the object goes.
 class Descriptor
 {
 public:
     explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
     ~Descriptor()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    Descriptor(Descriptor const&) = delete;
-    Descriptor& operator=(Descriptor const&) = delete;
 
     int get() const { return m_fd; }
     // Closes now; false when close reports a failure.
     bool close()
     {
-        int const fd = m_fd;
-        m_fd = -1;
+        int const fd = std::exchange(m_fd, -1);
         return ::close(fd) == 0;
     }
 
 private:
     int m_fd;
 };
+
+struct DirectoryCloser
+{
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+typedef std::unique_ptr<DIR, DirectoryCloser> DirectoryStream;
+
+// The directory the name (a path for AT_FDCWD) names, open for reading; a
+// symbolic link is not followed when noFollow is set. Null when it cannot be
+// opened.
+DirectoryStream openDirectory(int directory, char const* name, bool noFollow)
+{
+    int const flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
+    int const fd = openat(directory, name, flags);
+    if (fd < 0)
+        return DirectoryStream();
+    DirectoryStream stream(fdopendir(fd));
+    if (!stream) {
+        int const error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return stream;
+}
+
+// The next name of the stream other than "." and ".."; null at the end. A
+// read error ends the listing as the end does.
+char const* nextName(DIR* dir)
+{
+    while (dirent const* entry = readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            return entry->d_name;
+    return nullptr;
+}
+
+// The text of a name below a directory, joined as Private::appendName joins
+// them: the name alone below the empty text.
+std::string joinName(std::string text, std::string_view name)
+{
+    if (!text.empty() && text.back() != '/')
+        text.push_back('/');
+    text.append(name);
+    return text;
+}
+
+// The text of an entry of the innermost level of a walk: the top's text, the
+// names of the levels below the top, the entry's name.
+template <class Level>
+Lang::String entryText(std::string const& top, std::vector<Level> const& levels, char const* name)
+{
+    std::string text = top;
+    for (std::size_t i = 1; i < levels.size(); ++i)
+        text = joinName(std::move(text), levels[i].name);
+    text = joinName(std::move(text), name);
+    return Lang::String(text.data(), text.size());
+}
+
+// The text the platform is given for a path: "." for the empty path.
+std::string platformText(Path const& path)
+{
+    return path.str().empty() ? std::string(".") : path.toString().str();
+}
+
+// Removes what the directory holds, depth first, then the directory. An
+// entry that has gone meanwhile is passed over.
+void deleteTree(Path const& top)
+{
+    struct Level
+    {
+        DirectoryStream dir;
+        std::string name; // in the directory above; empty for the top
+    };
+    std::string const topText = top.toString().str();
+    std::vector<Level> levels;
+    levels.push_back(Level{openDirectory(AT_FDCWD, topText.c_str(), true), std::string()});
+    if (!levels.back().dir)
+        Private::throwNotAccessible(top.toString());
+    while (!levels.empty()) {
+        int const here = dirfd(levels.back().dir.get());
+        char const* const name = nextName(levels.back().dir.get());
+        if (name == nullptr) {
+            // Emptied: the directory goes, from the one above it.
+            if (levels.size() == 1) {
+                if (std::remove(topText.c_str()) != 0)
+                    throwCouldNotDeletePath(top.toString());
+            } else {
+                Level const& parent = levels[levels.size() - 2];
+                if (unlinkat(dirfd(parent.dir.get()), levels.back().name.c_str(), AT_REMOVEDIR) != 0) {
+                    std::string const emptied = std::move(levels.back().name);
+                    levels.pop_back();
+                    throwCouldNotDeletePath(entryText(topText, levels, emptied.c_str()));
+                }
+            }
+            levels.pop_back();
+            continue;
+        }
+        struct stat status;
+        if (fstatat(here, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;
+            throwCouldNotDeletePath(entryText(topText, levels, name));
+        }
+        if (S_ISDIR(status.st_mode)) {
+            DirectoryStream inner = openDirectory(here, name, true);
+            if (!inner) {
+                if (errno == ENOENT)
+                    continue;
+                Private::throwNotAccessible(entryText(topText, levels, name));
+            }
+            levels.push_back(Level{std::move(inner), std::string(name)});
+        } else if (unlinkat(here, name, 0) != 0 && errno != ENOENT) {
+            throwCouldNotDelete(entryText(topText, levels, name));
+        }
+    }
+}
+
+// The two status records are of one object.
+bool sameObject(struct stat const& a, struct stat const& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Moves count bytes from the start of in to out. False when a call fails or
 // the source ends first (it shrank since it was examined).
@@ -304,65 +428,131 @@ bool transfer(int out, int in, unsigned long long count)
     return true;
 }
 
-// One file's bytes into the destination, which is made with the source's
-// permission bits when missing and truncated only once it is known to be
-// another file.
-void copyFile(Path const& source, Path const& destination)
+// One file's bytes into the destination (each a name in a directory, or a
+// path for AT_FDCWD), which is made with the source's permission bits when
+// missing and truncated only once it is known to be another file. Failures
+// name the source by the text that source() gives.
+template <class SourceText>
+void copyFile(int fromDirectory, char const* from, int toDirectory, char const* to, SourceText const& source)
 {
     struct stat sourceStatus;
-    if (stat(source.toString().c_str(), &sourceStatus) != 0)
-        throwCouldNotAccess(source);
+    if (fstatat(fromDirectory, from, &sourceStatus, 0) != 0)
+        throwCouldNotAccess(source());
     // Without O_NONBLOCK a pipe in a copied tree would wait for a writer.
-    Descriptor in(open(source.toString().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    Descriptor in(openat(fromDirectory, from, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0)
-        throwCouldNotCopy(source);
-    Descriptor out(open(destination.toString().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC,
-                        sourceStatus.st_mode & kPermissionBits));
+        throwCouldNotCopy(source());
+    Descriptor out(openat(toDirectory, to, O_WRONLY | O_CREAT | O_CLOEXEC, sourceStatus.st_mode & kPermissionBits));
     if (out.get() < 0)
-        throwCouldNotCopy(source);
+        throwCouldNotCopy(source());
     struct stat inStatus, outStatus;
-    bool const sameFile = fstat(in.get(), &inStatus) != 0 || fstat(out.get(), &outStatus) != 0 ||
-                          (inStatus.st_dev == outStatus.st_dev && inStatus.st_ino == outStatus.st_ino);
+    bool const sameFile =
+        fstat(in.get(), &inStatus) != 0 || fstat(out.get(), &outStatus) != 0 || sameObject(inStatus, outStatus);
     if (sameFile)
-        throwCouldNotCopy(source);
+        throwCouldNotCopy(source());
     bool const copied = ftruncate(out.get(), 0) == 0 &&
                         transfer(out.get(), in.get(), static_cast<unsigned long long>(sourceStatus.st_size));
     bool const closed = out.close();
     in.close();
     if (!copied || !closed)
-        throwCouldNotCopy(source);
+        throwCouldNotCopy(source());
 }
 
-// A symbolic link made again at the destination with the same target.
-void copyLink(Path const& source, Path const& destination)
+// A symbolic link made again under the same name in the destination
+// directory, with the same target.
+template <class SourceText>
+void copyLink(int fromDirectory, int toDirectory, char const* name, SourceText const& source)
 {
     char target[kPathBufferSize];
-    ssize_t const length = readlink(source.toString().c_str(), target, sizeof target);
+    ssize_t const length = readlinkat(fromDirectory, name, target, sizeof target);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof target)
-        throwCouldNotCopy(source);
+        throwCouldNotCopy(source());
     target[length] = '\0';
-    if (symlink(target, destination.toString().c_str()) != 0)
-        throwCouldNotCopy(source);
+    if (symlinkat(target, toDirectory, name) != 0)
+        throwCouldNotCopy(source());
+}
+
+// The directory open at the descriptor is the one with the status given, or
+// lies below it: found by following ".." from it up to the root, which is
+// its own parent. A parent that cannot be examined counts as inside, so that
+// nothing is written on a guess.
+bool liesWithin(int directory, struct stat const& outer)
+{
+    struct stat here;
+    if (fstat(directory, &here) != 0)
+        return true;
+    Descriptor reached(-1); // the last parent opened; the directory itself before
+    while (!sameObject(here, outer)) {
+        int const at = reached.get() < 0 ? directory : reached.get();
+        Descriptor parent(openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat above;
+        if (parent.get() < 0 || fstat(parent.get(), &above) != 0)
+            return true;
+        if (sameObject(above, here))
+            return false;
+        reached = std::move(parent);
+        here = above;
+    }
+    return true;
 }
 
 // The entries of the source directory that the wildcard selects, each
 // joined by name to the destination directory; a subdirectory is made there
-// and copied whole.
-void copyEntries(FileSystem const& fs, Path const& source, Path const& destination,
-                 Lang::StringUtf16 const& wildcard)
+// (or taken as it stands) and copied whole. A destination that lies inside
+// the source is refused before anything is written: the copy would copy
+// itself without end.
+void copyTree(Path const& source, Path const& destination, Lang::StringUtf16 const& wildcard)
 {
-    DirectoryIterator end;
-    for (DirectoryIterator entry(source, wildcard); !(entry == end); ++entry) {
-        Path const from = entry.getPath();
-        Path const to = Private::appendName(destination, entry.getFileName().str());
-        mode_t const type = linkType(from);
-        if (type == S_IFLNK) {
-            copyLink(from, to);
-        } else if (type == S_IFDIR) {
-            fs.createDirectory(to);
-            copyEntries(fs, from, to, Lang::StringUtf16(L"*"));
+    struct Level
+    {
+        DirectoryStream from;
+        Descriptor to;
+        std::string name; // in the directories above; empty for the top
+    };
+    std::string const fromText = source.toString().str();
+    std::string const toText = destination.toString().str();
+    std::vector<Level> levels;
+    levels.push_back(Level{openDirectory(AT_FDCWD, platformText(source).c_str(), false), Descriptor(-1),
+                           std::string()});
+    if (!levels.back().from)
+        Private::throwNotAccessible(source.toString());
+    levels.back().to = Descriptor(open(platformText(destination).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat sourceStatus;
+    if (levels.back().to.get() < 0 || fstat(dirfd(levels.back().from.get()), &sourceStatus) != 0 ||
+        liesWithin(levels.back().to.get(), sourceStatus))
+        throwCouldNotCopy(source.toString());
+    Private::WildcardMatcher const selected(wildcard);
+    while (!levels.empty()) {
+        int const from = dirfd(levels.back().from.get());
+        int const to = levels.back().to.get();
+        char const* const name = nextName(levels.back().from.get());
+        if (name == nullptr) {
+            levels.pop_back();
+            continue;
+        }
+        // The wildcard selects at the top only.
+        if (levels.size() == 1 && !selected.matches(name))
+            continue;
+        auto const sourceText = [&] { return entryText(fromText, levels, name); };
+        struct stat status;
+        if (fstatat(from, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            throwCouldNotAccess(sourceText());
+        if (S_ISLNK(status.st_mode)) {
+            copyLink(from, to, name, sourceText);
+        } else if (S_ISDIR(status.st_mode)) {
+            struct stat existing;
+            bool const made = fstatat(to, name, &existing, 0) == 0 && S_ISDIR(existing.st_mode);
+            if (!made && mkdirat(to, name, kDirectoryMode) != 0)
+                throwCouldNotCreate(entryText(toText, levels, name));
+            DirectoryStream inner = openDirectory(from, name, true);
+            if (!inner)
+                Private::throwNotAccessible(sourceText());
+            Descriptor innerTo(openat(to, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (innerTo.get() < 0)
+                throwCouldNotCreate(entryText(toText, levels, name));
+            levels.push_back(Level{std::move(inner), std::move(innerTo), std::string(name)});
         } else {
-            copyFile(from, to);
+            copyFile(from, name, to, name, sourceText);
         }
     }
 }
@@ -508,7 +698,7 @@ void FileSystem::deleteFile(Path const& path) const
     if (!exists(path))
         return;
     if (std::remove(path.toString().c_str()) != 0)
-        throwCouldNotDelete(path);
+        throwCouldNotDelete(path.toString());
 }
 
 void FileSystem::createDirectory(Path const& path) const
@@ -516,7 +706,7 @@ void FileSystem::createDirectory(Path const& path) const
     if (isDirectory(path))
         return;
     if (mkdir(path.toString().c_str(), kDirectoryMode) != 0)
-        throwCouldNotCreate(path);
+        throwCouldNotCreate(path.toString());
 }
 
 void FileSystem::createPath(Path const& path) const
@@ -534,11 +724,11 @@ void FileSystem::deletePath(Path const& path) const
 {
     // The empty path would be the current directory and all it holds.
     if (path.str().empty())
-        throwCouldNotDeletePath(path);
+        throwCouldNotDeletePath(path.toString());
     if (!exists(path))
         return;
     if (linkType(path) == S_IFDIR)
-        deleteTree(*this, path);
+        deleteTree(path);
     else
         deleteFile(path);
 }
@@ -547,12 +737,13 @@ void FileSystem::copy(Path const& srcPath, Path const& dstPath, bool, Lang::Stri
                       Mem::CheckedPointer<App::ProgressReporter>) const
 {
     if (!isDirectory(srcPath)) {
-        copyFile(srcPath, dstPath);
+        copyFile(AT_FDCWD, srcPath.toString().c_str(), AT_FDCWD, dstPath.toString().c_str(),
+                 [&] { return srcPath.toString(); });
         return;
     }
     if (!isDirectory(dstPath))
         throwDestinationNotDirectory(dstPath);
-    copyEntries(*this, srcPath, dstPath, wildcard);
+    copyTree(srcPath, dstPath, wildcard);
 }
 
 void FileSystem::renameFile(Path const& oldFileName, Path const& newFileName) const

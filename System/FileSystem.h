@@ -13,9 +13,11 @@
 //   anything else          false   false   false
 //   nothing (or a failure) false   false   false
 //
-// The changes walk directory trees with lstat: a symbolic link inside a tree
-// is removed or copied as a link, never followed into. Entry names are taken
-// literally (System::DirectoryIterator).
+// The changes walk directory trees by descriptors, each entry by its raw
+// name relative to its open directory: a name is the bytes the directory
+// holds (UTF-8 or not, never normalised), and the depth costs no call stack.
+// A symbolic link inside a tree is removed or copied as a link, never
+// followed into.
 //
 // Temporary names: createTempFileName() is "ZNT-Tools-<pid>.tmp" in the
 // temporary directory, the same path for every call of one process; nothing
@@ -102,16 +104,19 @@ public:
     // Creates the directory and every missing one above it, outermost
     // first; what was made before a failure stays.
     void createPath(Path const& path) const;
-    // Removes the path and, for a directory, everything in it, depth first.
-    // A symbolic link is removed itself. A missing path is left alone; the
-    // empty path is refused ("Could not delete \"\"") before anything goes.
+    // Removes the path and, for a directory, everything in it (entries of
+    // every kind), depth first. A symbolic link is removed itself. A missing
+    // path is left alone; the empty path is refused ("Could not delete
+    // \"\"") before anything goes.
     void deletePath(Path const& path) const;
 
     // A file copy, or for a source directory the copy of the entries that
     // the wildcard selects (everything below them) into the existing
     // destination directory, joined by name; a symbolic link in the tree is
     // copied as a link. The flag is handed on only; the reporter is never
-    // called. A file is never copied onto itself.
+    // called. A file is never copied onto itself, nor a directory into
+    // itself: a destination that is the source or lies inside it throws
+    // "Could not copy file: " and the source before anything is written.
     void copy(Path const& srcPath, Path const& dstPath, bool flag, Lang::StringUtf16 const& wildcard,
               Mem::CheckedPointer<App::ProgressReporter> progress) const;
 

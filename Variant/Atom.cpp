@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "Bit/Buffer.h"
 
@@ -137,27 +138,30 @@ Atom& Atom::set(unsigned long const& value)
     return set(static_cast<unsigned long long>(value));
 }
 
+// The text setters copy before they release: the text may be the Atom's own.
 Atom& Atom::set(char const* text)
 {
-    release();
     // A copy that cannot be made leaves an absent text.
-    store(String8, text == nullptr ? static_cast<char*>(nullptr) : strdup(text));
+    char* const copy = text == nullptr ? nullptr : strdup(text);
+    release();
+    store(String8, copy);
     return *this;
 }
 
 template <class C>
 Atom& Atom::setWideText(TypeCode code, C const* text)
 {
+    C* copy = nullptr;
+    if (text != nullptr) {
+        std::size_t const units = textLength(text) + 1;
+        copy = static_cast<C*>(std::calloc(units, sizeof(C)));
+        if (copy != nullptr)
+            std::memcpy(copy, text, units * sizeof(C));
+    }
     release();
-    store(code, static_cast<C*>(nullptr));
-    if (text == nullptr)
-        return *this;
-    std::size_t units = textLength(text) + 1;
-    auto* copy = static_cast<C*>(std::calloc(units, sizeof(C)));
-    if (copy == nullptr)
-        throw std::bad_alloc(); // the Atom stays an absent text of the kind
-    std::memcpy(copy, text, units * sizeof(C));
     store(code, copy);
+    if (text != nullptr && copy == nullptr)
+        throw std::bad_alloc(); // the Atom stays an absent text of the kind
     return *this;
 }
 
@@ -173,8 +177,10 @@ Atom& Atom::set(wchar_t const* text)
 
 Atom& Atom::set(Bit::Buffer const& buffer)
 {
+    // The new view first: the buffer may be the Atom's own.
+    Bit::Buffer* const copy = new Bit::Buffer(buffer);
     release();
-    store(BitBuffer, new Bit::Buffer(buffer));
+    store(BitBuffer, copy);
     return *this;
 }
 
@@ -208,6 +214,15 @@ Atom& Atom::set(Atom const& other)
     // The code last, after the value.
     mCode = other.mCode;
     return *this;
+}
+
+void Atom::swapValue(Atom& other) noexcept
+{
+    std::swap(mCode, other.mCode);
+    unsigned char slot[sizeof mSlot];
+    std::memcpy(slot, mSlot, sizeof slot);
+    std::memcpy(mSlot, other.mSlot, sizeof mSlot);
+    std::memcpy(other.mSlot, slot, sizeof slot);
 }
 
 void Atom::release() noexcept

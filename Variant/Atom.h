@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <type_traits>
 
 #include "Lang/String.h"
@@ -232,14 +233,17 @@ public:
     // The bit buffer of a BitBuffer Atom.
     Bit::Buffer const* getBitBuffer() const { return get<Bit::Buffer*>(); }
 
-    // Makes the Atom the given code with a value held in the slot (no text
-    // nor bit buffer), stored at the width of the value's type: for the
-    // kinds that no set overload gives (Char16) and for the unpacking of
-    // bit fields.
+    // Makes the Atom the given code with a value held in the slot, stored
+    // at the width of the value's type: for the kinds that no set overload
+    // gives (Char16) and for the unpacking of bit fields. A text or
+    // bit-buffer code throws std::invalid_argument and changes nothing: the
+    // Atom would own the number as a pointer.
     template <class V>
         requires std::is_arithmetic_v<V>
     Atom& setValue(TypeCode code, V value)
     {
+        if (code == String8 || code == String16 || code == String32 || code == BitBuffer)
+            throw std::invalid_argument("Atom::setValue: a text or bit-buffer kind holds no number");
         release();
         store(code, value);
         return *this;
@@ -253,6 +257,8 @@ private:
 
     // Frees what the Atom owns and makes it Empty.
     void release() noexcept;
+    // Exchanges the codes and slots of two Atoms (and so what they own).
+    void swapValue(Atom& other) noexcept;
     void clear() noexcept
     {
         mCode = Empty;

@@ -219,13 +219,15 @@ unsigned int Atom::unpack(TypeCode type, Bit::Buffer const& buffer, unsigned int
     unsigned int const code = static_cast<unsigned int>(type);
     if (code >= kKindCount)
         return 0;
-    // 2. The old value goes; the Atom is Empty with a zero slot.
-    release();
-    // 3. The unpacker of the type.
-    unsigned int const read = kUnpackers[code](*this, &buffer, position, bits, flags);
+    // 2. and 3. The unpacker of the type fills a new, Empty Atom, which then
+    // takes the old value's place: the buffer may be this Atom's own, so
+    // the old value goes only after the field has been read.
+    Atom field;
+    unsigned int const read = kUnpackers[code](field, &buffer, position, bits, flags);
     // 4. A field was read: the Atom is of the type (Char16 only here).
     if (read != 0)
-        mCode = type;
+        field.mCode = type;
+    swapValue(field);
     return read;
 }
 

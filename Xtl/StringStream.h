@@ -117,7 +117,9 @@ protected:
                 return failed;
             target = offset;
         } else if (direction == std::ios_base::end) {
-            if (offset > 0 || -offset > length)
+            // Compared without negating: -offset overflows for the least
+            // offset.
+            if (offset > 0 || offset < -length)
                 return failed;
             target = length + offset;
         } else if (direction == std::ios_base::cur) {

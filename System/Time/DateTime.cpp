@@ -20,6 +20,7 @@ namespace {
 constexpr char const* kSource = "System/Time/DateTime";
 // Lines of the throw sites.
 constexpr int kTickLine = 97;
+constexpr int kSecondsLine = 99;
 constexpr int kYearLine = 121;
 constexpr int kMonthLine = 123;
 constexpr int kDayLine = 126;
@@ -37,19 +38,30 @@ constexpr unsigned kFebruary = 2;
                   Lang::OutOfRangeException("tick", ticks, 0LL, DateTime::MAX_TICKS));
 }
 
-// The tick count of whole seconds since 1970: 116444736000000000 +
-// 10000000 x seconds modulo 2^64. A count that leaves the tick range,
-// negative or wrapped past it, throws the tick error (with the wrapped
-// count), so no overflow passes for a valid time.
-long long ticksOfSeconds(long long seconds, bool overflowed, char const* function)
+// The whole seconds since 1970 whose tick counts fit the tick range.
+constexpr long long kMinSeconds = -kEpochSeconds;
+constexpr long long kMaxSeconds = (DateTime::MAX_TICKS - DateTime::UNIX_EPOCH_TICKS) / kTicksPerSecond;
+
+[[noreturn]] void throwSeconds(long long seconds, char const* function)
 {
-    long long product = 0;
+    LANG_THROW_IN(kSource, kSecondsLine, function,
+                  Lang::OutOfRangeException("seconds", seconds, kMinSeconds, kMaxSeconds));
+}
+
+// The tick count of whole seconds since 1970, 116444736000000000 +
+// 10000000 x seconds, computed as 10000000 x (seconds + 11644473600) so that
+// it is exact whenever it fits 64 bits. A count that is negative (before
+// 1601) throws the tick error with that count; one that does not fit 64
+// bits at all names the seconds that overflowed, never a wrapped count.
+long long ticksOfSeconds(long long seconds, char const* function)
+{
+    long long sinceZero = 0;
     long long ticks = 0;
-    overflowed = __builtin_mul_overflow(seconds, kTicksPerSecond, &product) || overflowed;
-    overflowed = __builtin_add_overflow(product, DateTime::UNIX_EPOCH_TICKS, &ticks) || overflowed;
-    if (overflowed || ticks < 0)
-        throwTick(Private::wrapAdd(Private::wrapMultiply(seconds, kTicksPerSecond), DateTime::UNIX_EPOCH_TICKS),
-                  function);
+    if (__builtin_add_overflow(seconds, kEpochSeconds, &sinceZero) ||
+        __builtin_mul_overflow(sinceZero, kTicksPerSecond, &ticks))
+        throwSeconds(seconds, function);
+    if (ticks < 0)
+        throwTick(ticks, function);
     return ticks;
 }
 
@@ -102,7 +114,7 @@ DateTime::DateTime(int year, Month const& month, unsigned day, unsigned hour, un
     fields.tm_mon = static_cast<int>(m) - 1;
     fields.tm_year = year - 1900;
     long long const seconds = Private::utcSeconds(fields);
-    m_ticks = DateTime(ticksOfSeconds(seconds, false, "DateTime")).m_ticks +
+    m_ticks = DateTime(ticksOfSeconds(seconds, "DateTime")).m_ticks +
               Span::fromMilliseconds(millisecond).toTicks();
 }
 
@@ -125,25 +137,25 @@ DateTime DateTime::fromTicks(long long ticks)
 
 DateTime DateTime::fromTimeT(long seconds)
 {
-    return DateTime(ticksOfSeconds(seconds, false, "fromTimeT"));
+    return DateTime(ticksOfSeconds(seconds, "fromTimeT"));
 }
 
 DateTime DateTime::fromTime32(unsigned int seconds)
 {
-    return DateTime(ticksOfSeconds(seconds, false, "fromTime32"));
+    return DateTime(ticksOfSeconds(seconds, "fromTime32"));
 }
 
 DateTime DateTime::fromTime64(unsigned long long seconds)
 {
-    // Above the signed range the product overflows in any case.
-    bool const tooLarge = seconds > static_cast<unsigned long long>(MAX_TICKS);
-    return DateTime(ticksOfSeconds(static_cast<long long>(seconds), tooLarge, "fromTime64"));
+    // Seconds modulo 2^64: a time_t before 1970 handed over as unsigned
+    // (2^64 - 1 for 1969/12/31 23:59:59) reads back as itself.
+    return DateTime(ticksOfSeconds(static_cast<long long>(seconds), "fromTime64"));
 }
 
 DateTime DateTime::fromTm(std::tm const* fields)
 {
     std::tm copy = *fields;
-    return DateTime(ticksOfSeconds(Private::utcSeconds(copy), false, "fromTm"));
+    return DateTime(ticksOfSeconds(Private::utcSeconds(copy), "fromTm"));
 }
 
 DateTime DateTime::fromString(Lang::String const& text)
@@ -273,7 +285,7 @@ DateTime DateTime::toLocal() const
     std::tm local{};
     if (localtime_r(&seconds, &local) == nullptr)
         return *this;
-    DateTime result(ticksOfSeconds(Private::utcSeconds(local), false, "toLocal"));
+    DateTime result(ticksOfSeconds(Private::utcSeconds(local), "toLocal"));
     result.m_ticks = Private::wrapAdd(result.m_ticks, floorModulo(m_ticks, kTicksPerSecond));
     return result;
 }

@@ -18,13 +18,12 @@
 #pragma once
 
 #include <ctime>
-#include <ostream>
 #include <string>
-#include <type_traits>
 
 #include "Lang/Enumeration.h"
 #include "Lang/String.h"
 #include "System/Time/Span.h"
+#include "Xtl/Ostream.h"
 
 namespace System::Time {
 
@@ -91,7 +90,10 @@ public:
     // The current time in whole seconds.
     static DateTime now();
     static DateTime fromTicks(long long ticks);
-    // Seconds since 1970; a count that leaves the tick range throws "tick".
+    // Whole seconds since 1970. A time before 1601 throws "tick" with its
+    // count; seconds whose count does not fit 64 bits throw "seconds" with
+    // the bounds -11644473600 and 910692730085. fromTime64 reads its seconds
+    // modulo 2^64, so a negative time_t passed as unsigned keeps its time.
     static DateTime fromTimeT(long seconds);
     static DateTime fromTime32(unsigned int seconds);
     static DateTime fromTime64(unsigned long long seconds);
@@ -144,22 +146,19 @@ public:
     Lang::String toString(unsigned precision) const;
 
     // Writes toString at the stream's precision, right-aligned with the
-    // stream's fill when the stream's width leaves room; the width is 0
+    // stream's own fill when the stream's width leaves room; the width is 0
     // afterwards. 16- and 32-bit streams get the text widened unit by unit.
-    // A stream of units other than char and wchar_t pads with spaces: no
-    // standard library has the ctype facet that would widen its default
-    // fill (libstdc++ throws std::bad_cast, libc++ cannot even build it).
-    template <class C, class Traits>
-    std::basic_ostream<C, Traits>& print(std::basic_ostream<C, Traits>& stream) const
+    template <class C>
+    Xtl::BasicOstream<C>& print(Xtl::BasicOstream<C>& stream) const
     {
         unsigned const width = static_cast<unsigned>(stream.width());
         stream.width(0);
         unsigned const precision = static_cast<unsigned>(stream.precision());
         // "YYYY/MM/DD hh:mm:ss", then the point and the digits.
         unsigned const length = kTextLength + precision + (precision != 0 ? 1u : 0u);
-        std::basic_string<C, Traits> out;
-        if (width >= length)
-            out.assign(width - length, fillOf(stream));
+        std::basic_string<C, typename Xtl::BasicOstream<C>::traits_type> out;
+        if (width > length)
+            out.assign(width - length, stream.fill());
         for (char const unit : toString(precision))
             out.push_back(static_cast<C>(static_cast<unsigned char>(unit)));
         stream.write(out.data(), static_cast<std::streamsize>(out.size()));
@@ -168,15 +167,6 @@ public:
 
 private:
     static constexpr unsigned kTextLength = 19;
-
-    template <class C, class Traits>
-    static C fillOf(std::basic_ios<C, Traits>& stream)
-    {
-        if constexpr (std::is_same_v<C, char> || std::is_same_v<C, wchar_t>)
-            return stream.fill();
-        else
-            return C(' ');
-    }
 
     // The UTC breakdown of the whole seconds at or below the time.
     std::tm fields() const;

@@ -189,6 +189,31 @@ TEST(Buffer, BufferFieldsAndSegments)
     EXPECT_EQ(source.getSegment(30, 8, true).getLength(), 0u);
 }
 
+// A source view on the destination's own storage is read as it stood
+// before the field moved the bits, in front of the source or over it.
+TEST(Buffer, PackedIntoItsOwnStorage)
+{
+    struct Row
+    {
+        unsigned int from, bits; // the source view on the storage AB CD EF
+        unsigned int position, oldWidth;
+        char const* result;
+    };
+    Row const rows[] = {
+        {8, 8, 0, 0, "CD AB CD EF"},    // inserted in front of the source
+        {8, 16, 4, 0, "DB FC AE CD EF"}, // the gap opens inside the first byte
+        {0, 8, 24, 0, "AB CD EF AB"},   // appended behind it
+        {8, 8, 0, 8, "CD CD EF"},       // written over a field of its width
+        {0, 24, 8, 8, "AB AB CD EF EF"}, // the whole storage over its own middle byte
+    };
+    for (Row const& row : rows) {
+        Bit::Buffer storage = bufferOf({0xAB, 0xCD, 0xEF});
+        Bit::Buffer const source = storage.getSegment(row.from, row.bits, true);
+        EXPECT_EQ(storage.pack(source, row.position, row.bits, 0, row.oldWidth), row.bits) << row.result;
+        EXPECT_EQ(viewBytes(storage), row.result);
+    }
+}
+
 // A limited view over shared storage loses its own tail when it shrinks;
 // the bits behind it stay.
 TEST(Buffer, SharedViewShrinksAtItsOwnEnd)

@@ -255,6 +255,23 @@ TEST(DirectoryIterator, TimesWithNanoseconds)
     EXPECT_TRUE(it.getCreationTime().isZero());
 }
 
+// An entry last changed before 1970: stat's seconds are negative, and the
+// fraction counts on from them.
+TEST(DirectoryIterator, TimesBefore1970)
+{
+    REQUIRE_TOOL(IsExecutable("/usr/bin/stat"), "stat");
+    TempDir dir;
+    ASSERT_TRUE(PutFile(dir.File("old"), "x"));
+    // 1969-12-31 23:59:59.5 and 1960-01-01 00:00:00 UTC.
+    struct timespec const times[2] = {{-1, 500000000}, {-315619200, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.File("old").c_str(), times, 0), 0);
+    ASSERT_EQ(CommandOutput("stat -c '%X %Y' '" + dir.File("old") + "'"), "-1 -315619200\n");
+    DirectoryIterator it(P(dir.Path()), W("old"));
+    EXPECT_EQ(it.getAccessTime().toString(1), "1969/12/31 23:59:59.5");
+    EXPECT_EQ(it.getWriteTime().toString(0), "1960/01/01 00:00:00");
+    EXPECT_EQ(it.getWriteTime().toTime64(), -315619200);
+}
+
 TEST(DirectoryIterator, NamesTakenLiterally)
 {
     TempDir dir;

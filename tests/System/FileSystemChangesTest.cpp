@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Support/LangThrown.h"
 #include "Support/RealTool.h"
 #include "Support/TempDir.h"
+#include "Support/Unprivileged.h"
 #include "Support/WorkingDirectory.h"
 #include "System/DirectoryIterator.h"
 #include "System/PathSupport.h"
@@ -128,6 +130,8 @@ TEST(FileSystemChanges, DeletePathKeepsWhatLinksPointAt)
     HomeGuard guard(home);
     for (char const* name : {"~", " a", "'", "a\\b", "trailing "})
         ASSERT_TRUE(PutFile(top + "/" + name, name));
+    // Entries of every kind go, a pipe too.
+    ASSERT_EQ(mkfifo((top + "/sub/pipe").c_str(), 0600), 0);
 
     fs().deletePath(P(top));
     EXPECT_EQ(Describe(top), "missing");
@@ -170,6 +174,117 @@ TEST(FileSystemChanges, EachOddNameDeletedExactly)
         remaining.erase(remaining.find(line), line.size());
         EXPECT_EQ(Tree(dir.Path()), remaining);
     }
+}
+
+// Linux names are bytes: names that are not UTF-8 (from archives and other
+// systems) are copied and deleted like any other.
+TEST(FileSystemChanges, TreesWithNamesThatAreNotUtf8)
+{
+    TempDir dir;
+    std::string const src = dir.File("src");
+    ASSERT_EQ(mkdir(src.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((src + "/a\xc3(").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((src + "/a\xc3(/\xfe\xfe").c_str(), 0700), 0);
+    ASSERT_TRUE(PutFile(src + "/\xff", "lone byte"));
+    ASSERT_TRUE(PutFile(src + "/a\xc3(/\x80\x81.log", "continuations"));
+    ASSERT_TRUE(PutFile(src + "/a\xc3(/\xfe\xfe/x", "deep"));
+    ASSERT_EQ(symlink("\xff", (src + "/\xed\xa0\x80").c_str()), 0); // an encoded surrogate
+    std::string const tree = Tree(src);
+    ASSERT_EQ(tree, "a\xc3(=dir a\xc3(/\x80\x81.log='continuations' a\xc3(/\xfe\xfe=dir a\xc3(/\xfe\xfe/x='deep' "
+                    "\xed\xa0\x80=link \xff='lone byte'");
+
+    std::string const copy = dir.File("copy");
+    ASSERT_EQ(mkdir(copy.c_str(), 0700), 0);
+    Copy(src, copy);
+    EXPECT_EQ(Tree(copy), tree);
+
+    fs().deletePath(P(src));
+    fs().deletePath(P(copy));
+    EXPECT_EQ(Tree(dir.Path()), "");
+}
+
+// A destination inside the source (reached by any path) would copy the copy
+// without end: it is refused before anything is written.
+TEST(FileSystemChanges, CopyIntoItselfIsRefused)
+{
+    TempDir dir;
+    std::string const src = dir.File("src");
+    ASSERT_EQ(mkdir(src.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((src + "/sub").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((src + "/sub/deeper").c_str(), 0700), 0);
+    ASSERT_TRUE(PutFile(src + "/sub/deeper/f", std::string(10240, 'x')));
+    ASSERT_TRUE(PutFile(src + "/g", "g"));
+    ASSERT_EQ(symlink((src + "/sub").c_str(), dir.File("into-sub").c_str()), 0);
+    ASSERT_EQ(symlink(src.c_str(), dir.File("to-src").c_str()), 0);
+    std::string const tree = Tree(src);
+    struct Row
+    {
+        std::string source, destination;
+    };
+    Row const rows[] = {
+        {src, src},
+        {src, src + "/sub"},
+        {src, src + "/sub/deeper"},
+        {src, dir.File("into-sub")},
+        {dir.File("to-src"), src + "/sub"},
+        {src + "/sub", src + "/sub/deeper"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.source + " into " + row.destination);
+        LangThrown const refused = CatchLang([&] { Copy(row.source, row.destination); });
+        EXPECT_EQ(refused.what, "Could not copy file: " + row.source);
+        EXPECT_EQ(refused.where, "System/FileSystem(96) : copy");
+        EXPECT_EQ(Tree(src), tree);
+    }
+}
+
+// The walks report what stops them with the texts of the operations they
+// stand for (as nobody: permissions mean nothing to root).
+TEST(FileSystemChanges, FailuresInsideAWalk)
+{
+    TempDir dir;
+    ShareWithNobody(dir.Path());
+    std::string const report = RunUnprivileged([&] {
+        auto made = [&](std::string const& name, mode_t mode) { return mkdir(dir.File(name).c_str(), mode) == 0; };
+        if (!made("t1", 0700) || !made("t1/locked", 0700) || !PutFile(dir.File("t1/locked/f"), "f") ||
+            chmod(dir.File("t1/locked").c_str(), 0500) != 0 || !made("t0", 0700) || !made("t0/locked", 0700) ||
+            !made("t0/locked/inner", 0700) || !PutFile(dir.File("t0/locked/inner/f"), "f") ||
+            chmod(dir.File("t0/locked").c_str(), 0500) != 0 || !made("t2", 0700) || !made("t2/closed", 0300) ||
+            !made("t3", 0700) || !made("t3/closed", 0300) || !made("d3", 0700) || !made("t4", 0700) ||
+            !PutFile(dir.File("t4/secret"), "s") || chmod(dir.File("t4/secret").c_str(), 0200) != 0 ||
+            !made("d4", 0700) || !made("t5", 0700) || !made("t5/sub", 0700) || !made("d5", 0700) ||
+            !PutFile(dir.File("d5/sub"), "a file"))
+            return std::string("setup failed");
+        struct Attempt
+        {
+            char const* label;
+            std::function<void()> call;
+        };
+        Attempt const attempts[] = {
+            {"directory not deleted", [&] { fs().deletePath(P(dir.File("t0"))); }},
+            {"entry not deleted", [&] { fs().deletePath(P(dir.File("t1"))); }},
+            {"directory not opened", [&] { fs().deletePath(P(dir.File("t2"))); }},
+            {"source directory not opened", [&] { Copy(dir.File("t3"), dir.File("d3")); }},
+            {"file not read", [&] { Copy(dir.File("t4"), dir.File("d4")); }},
+            {"directory not made", [&] { Copy(dir.File("t5"), dir.File("d5")); }},
+        };
+        std::string out;
+        for (Attempt const& attempt : attempts) {
+            LangThrown const thrown = CatchLang(attempt.call);
+            out += std::string(attempt.label) + ": " + Message(thrown, dir.Path()) + " @ " + thrown.where + "\n";
+        }
+        return out;
+    });
+    EXPECT_EQ(report, "directory not deleted: Could not delete \"P/t0/locked/inner\" @ "
+                      "System/FileSystem(72) : deletePath\n"
+                      "entry not deleted: Could not delete \"P/t1/locked/f\" @ System/FileSystem(66) : deleteFile\n"
+                      "directory not opened: P/t2/closed could not be accessed. @ "
+                      "System/DirectoryIterator(26) : DirectoryIteratorImpl\n"
+                      "source directory not opened: P/t3/closed could not be accessed. @ "
+                      "System/DirectoryIterator(26) : DirectoryIteratorImpl\n"
+                      "file not read: Could not copy file: P/t4/secret @ System/FileSystem(96) : copy\n"
+                      "directory not made: Could not create directory \"P/d5/sub\" @ "
+                      "System/FileSystem(78) : createDirectory\n");
 }
 
 TEST(FileSystemChanges, CopyFiles)
@@ -354,6 +469,7 @@ TEST(FileSystemChanges, Hidden)
 TEST(FileSystemChanges, ModifiedTimes)
 {
     REQUIRE_TOOL(IsExecutable("/usr/bin/stat"), "stat");
+    REQUIRE_TOOL(IsExecutable("/usr/bin/touch") || IsExecutable("/bin/touch"), "touch");
     TempDir dir;
     std::string const file = dir.File("f");
     ASSERT_TRUE(PutFile(file, "x"));
@@ -376,6 +492,25 @@ TEST(FileSystemChanges, ModifiedTimes)
     // Read, not written: still the time of the last write.
     ASSERT_EQ(FileText(file), "x");
     EXPECT_EQ(fs().getFileModifiedTime(P(file)).toTime64(), 7258118400);
+
+    // Touched before 1970 (stat's seconds are negative), by touch(1).
+    struct Touched
+    {
+        char const* date; // as touch -d reads it, in UTC
+        char const* text; // of the time read back
+    };
+    Touched const before1970[] = {
+        {"1960-01-01 00:00:00", "1960/01/01 00:00:00"},
+        {"1969-12-31 23:59:59", "1969/12/31 23:59:59"},
+        {"1901-12-14 20:45:52", "1901/12/14 20:45:52"},
+    };
+    for (Touched const& t : before1970) {
+        SCOPED_TRACE(t.date);
+        ASSERT_EQ(RunCommand("TZ=UTC touch -d '" + std::string(t.date) + "' '" + file + "'").status, 0);
+        DateTime const modified = fs().getFileModifiedTime(P(file));
+        EXPECT_EQ(std::to_string(modified.toTime64()) + "\n", CommandOutput("stat -c %Y '" + file + "'"));
+        EXPECT_EQ(modified.toString(0).str(), t.text);
+    }
 
     LangThrown const get = CatchLang([&] { fs().getFileModifiedTime(P(dir.File("absent"))); });
     EXPECT_EQ(get.what, "Could not access file: " + dir.File("absent"));

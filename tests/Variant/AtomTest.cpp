@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 
+#include "AtomText.h"
 #include "Bit/Buffer.h"
 #include "Variant/Atom.h"
 
@@ -101,8 +104,8 @@ TEST(Atom, EveryValueTypeGivesItsKind)
 
 TEST(Atom, DispatchIndexOfEveryCode)
 {
-    EXPECT_EQ(withCode(Lang::String32, 0).getDispatchIndex(), 18u);
-    EXPECT_EQ(withCode(Lang::BitBuffer, 0).getDispatchIndex(), 16u);
+    EXPECT_EQ(Atom(static_cast<wchar_t const*>(nullptr)).getDispatchIndex(), 18u);
+    EXPECT_EQ(Atom(Bit::Buffer()).getDispatchIndex(), 16u);
     EXPECT_EQ(withCode(static_cast<TypeCode>(18), 0).getDispatchIndex(), 0u);
     EXPECT_EQ(withCode(static_cast<TypeCode>(-2), 0).getDispatchIndex(), 0u);
 }
@@ -395,6 +398,48 @@ TEST(Atom, BitBufferCopiesShareStorage)
     EXPECT_EQ(copy.getBitBuffer()->unpack(read, 8, 8, 0), 8u);
     EXPECT_EQ(read, 0x34);
     EXPECT_EQ(copy.getBitBuffer()->getStorage()->getRef(), 2); // the copy and the writer
+}
+
+// An Atom set or unpacked from its own text or bit buffer: the new value is
+// made before the old one goes (AddressSanitizer sees any read of the old).
+TEST(Atom, AssignedFromItsOwnValue)
+{
+    Atom const buffer = bits({0x12, 0x34}, 16);
+    Atom const text = bits({'h', 'i', 0}, 24);
+    struct Row
+    {
+        char const* label;
+        Atom atom;
+        std::function<void(Atom&)> assign;
+        char const* result;
+    };
+    Row const rows[] = {
+        {"String8 text", Atom("abc"), [](Atom& a) { a.set(a.get<char*>()); }, "String8 \"abc\""},
+        {"String16 text", text16(u"ab"), [](Atom& a) { a.set(a.get<unsigned short*>()); }, "String16 \"ab\""},
+        {"String32 text", text32(U"xyz"), [](Atom& a) { a.set(a.get<wchar_t*>()); }, "String32 \"xyz\""},
+        {"bit buffer", buffer, [](Atom& a) { a.set(*a.getBitBuffer()); }, "BitBuffer 12 34"},
+        {"unpack Uint8", buffer, [](Atom& a) { a.unpack(Lang::Uint8, *a.getBitBuffer(), 8, 8, 0); }, "Uint8 52"},
+        {"unpack String8", text, [](Atom& a) { a.unpack(Lang::String8, *a.getBitBuffer(), 0, 0xFFFFFFFF, 0); },
+         "String8 \"hi\""},
+        {"unpack BitBuffer", buffer, [](Atom& a) { a.unpack(Lang::BitBuffer, *a.getBitBuffer(), 8, 8, 0); },
+         "BitBuffer 34"},
+    };
+    for (Row const& row : rows) {
+        Atom atom(row.atom);
+        row.assign(atom);
+        EXPECT_EQ(atomText(atom), row.result) << row.label;
+    }
+}
+
+// setValue holds numbers only: a text or bit-buffer code would make the
+// Atom free the number as a pointer.
+TEST(Atom, SetValueRefusesTextAndBitBufferCodes)
+{
+    for (TypeCode const code : {Lang::String8, Lang::String16, Lang::String32, Lang::BitBuffer}) {
+        Atom atom(5);
+        EXPECT_THROW(atom.setValue(code, 0x1234ull), std::invalid_argument) << code;
+        EXPECT_ATOM(atom, Lang::Int32, 5u);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iomanip>
+#include <limits>
 #include <string>
 
 #include "Lang/String.h"
@@ -107,6 +108,9 @@ TYPED_TEST(StringStreamTest, SeekTable)
         {0, ios_base::end, both, 8},
         {-8, ios_base::end, ios_base::out, 0},
         {-9, ios_base::end, both, -1},
+        {std::numeric_limits<long long>::min(), ios_base::end, both, -1},
+        {std::numeric_limits<long long>::min(), ios_base::cur, ios_base::out, -1},
+        {std::numeric_limits<long long>::max(), ios_base::cur, ios_base::in, -1},
         {1, ios_base::end, both, -1},
         {-1, ios_base::end, both, -1},
         {-2, ios_base::cur, ios_base::in, 3},

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "Lang/OutOfRangeException.h"
-#include "Lang/Traits/CharTraits.h"
 #include "Support/LangThrown.h"
 #include "Support/Thrown.h"
+#include "Xtl/StringStream.h"
+#include "Xtl/TextStreamSupport.h"
 
 using System::Time::DateTime;
 using System::Time::Month;
@@ -125,38 +126,53 @@ TEST(DateTime, FieldRangeErrors)
     }
 }
 
-// Every way to build from a count refuses one that comes out negative, and
-// one that overflows.
-TEST(DateTime, TickErrors)
+// Every way to build from a count refuses one that comes out negative; and
+// seconds whose count leaves 64 bits are named themselves, never by the
+// count they would wrap to (which may even lie in range).
+TEST(DateTime, TickAndSecondsErrors)
 {
-    std::string const bounds = ") out of range [0, 9223372036854775807]";
+    std::string const tick = ") out of range [0, 9223372036854775807]";
+    std::string const seconds = ") out of range [-11644473600, 910692730085]";
+    std::tm year32000{};
+    year32000.tm_year = 32000 - 1900;
+    year32000.tm_mday = 1;
     struct Row
     {
         char const* label;
         std::function<void()> call;
-        char const* what;
+        std::string what;
+        int line;
         char const* where;
     };
     Row const rows[] = {
-        {"-1", [] { DateTime::fromTicks(-1); }, "tick (-1", "DateTime"},
-        {"null", [] { DateTime{DateTime::NULL_TICKS}; }, "tick (-9223372036854775808", "DateTime"},
-        {"1600", [] { DateTime::fromTimeT(-11644473601); }, "tick (-10000000", "fromTimeT"},
-        {"time_t max", [] { DateTime::fromTimeT(std::numeric_limits<long>::max()); }, "tick (116444735990000000",
-         "fromTimeT"},
-        {"time64 max", [] { DateTime::fromTime64(~0ull); }, "tick (116444735990000000", "fromTime64"},
-        {"time64 above", [] { DateTime::fromTime64(910692730086ull); }, "tick (-9223372036849551616",
+        {"-1", [] { DateTime::fromTicks(-1); }, "tick (-1" + tick, 97, "DateTime"},
+        {"null", [] { DateTime{DateTime::NULL_TICKS}; }, "tick (-9223372036854775808" + tick, 97, "DateTime"},
+        {"1600", [] { DateTime::fromTimeT(-11644473601); }, "tick (-10000000" + tick, 97, "fromTimeT"},
+        {"1600 modulo 2^64", [] { DateTime::fromTime64(0ull - 11644473601ull); }, "tick (-10000000" + tick, 97,
          "fromTime64"},
-        {"round null", [] { DateTime::null().round(3); }, "tick (-9223372036854775808", "round"},
-        {"round -3", [] { DateTime(0).operator-=(Span(3)).round(0); }, "tick (-3", "round"},
-        {"round past the end", [] { DateTime(DateTime::MAX_TICKS).round(1); }, "tick (-9223372036854551616",
-         "DateTime"},
-        {"text of null", [] { DateTime::null().toString(0); }, "tick (-9223372036854775808", "round"},
+        {"round null", [] { DateTime::null().round(3); }, "tick (-9223372036854775808" + tick, 97, "round"},
+        {"round -3", [] { DateTime(0).operator-=(Span(3)).round(0); }, "tick (-3" + tick, 97, "round"},
+        {"round past the end", [] { DateTime(DateTime::MAX_TICKS).round(1); }, "tick (-9223372036854551616" + tick,
+         97, "DateTime"},
+        {"text of null", [] { DateTime::null().toString(0); }, "tick (-9223372036854775808" + tick, 97, "round"},
+        {"time_t max", [] { DateTime::fromTimeT(std::numeric_limits<long>::max()); },
+         "seconds (9223372036854775807" + seconds, 99, "fromTimeT"},
+        {"time_t min", [] { DateTime::fromTimeT(std::numeric_limits<long>::min()); },
+         "seconds (-9223372036854775808" + seconds, 99, "fromTimeT"},
+        // 2^57 seconds would wrap to exactly 1970.
+        {"2^57", [] { DateTime::fromTimeT(1L << 57); }, "seconds (144115188075855872" + seconds, 99, "fromTimeT"},
+        {"time64 above", [] { DateTime::fromTime64(910692730086ull); }, "seconds (910692730086" + seconds, 99,
+         "fromTime64"},
+        {"time64 2^63", [] { DateTime::fromTime64(1ull << 63); }, "seconds (-9223372036854775808" + seconds, 99,
+         "fromTime64"},
+        {"tm of 32000", [&] { DateTime::fromTm(&year32000); }, "seconds (947655244800" + seconds, 99, "fromTm"},
     };
     for (Row const& row : rows) {
         LangThrown const thrown = CatchLang(row.call);
         EXPECT_TRUE(thrown.Is<Lang::OutOfRangeException>()) << row.label;
-        EXPECT_EQ(thrown.what, row.what + bounds) << row.label;
-        EXPECT_EQ(thrown.where, std::string("System/Time/DateTime(97) : ") + row.where) << row.label;
+        EXPECT_EQ(thrown.what, row.what) << row.label;
+        EXPECT_EQ(thrown.where, "System/Time/DateTime(" + std::to_string(row.line) + ") : " + row.where)
+            << row.label;
     }
 
     // The greatest count is valid; its day cannot be built by fields.
@@ -173,6 +189,11 @@ TEST(DateTime, SecondsSince1970)
     EXPECT_EQ(text(DateTime::fromTimeT(0)), "1970/01/01 00:00:00");
     EXPECT_EQ(text(DateTime::fromTime32(0xFFFFFFFF)), "2106/02/07 06:28:15");
     EXPECT_EQ(text(DateTime::fromTimeT(-1)), "1969/12/31 23:59:59");
+    // Unsigned seconds are read modulo 2^64: a time_t before 1970 handed
+    // over as unsigned keeps its time.
+    EXPECT_EQ(text(DateTime::fromTime64(~0ull)), "1969/12/31 23:59:59");
+    EXPECT_EQ(text(DateTime::fromTime64(static_cast<unsigned long long>(-315619200LL))), "1960/01/01 00:00:00");
+    EXPECT_EQ(ticksOf(DateTime::fromTime64(0ull - 11644473600ull)), 0);
 
     // 1969-12-31 23:59:59.5: truncated toward zero, while the fields are
     // those of its own second.
@@ -268,47 +289,52 @@ TEST(DateTime, TextForm)
     EXPECT_EQ(DateTime(kExample).toString(0).size(), 19u);
 }
 
-TEST(DateTime, PrintRightAlignsInTheStreamsWidth)
+template <class E>
+class DateTimePrint : public ::testing::Test
 {
-    DateTime const t(kExample);
-    std::ostringstream wide;
-    wide.width(30);
-    wide.precision(3);
-    wide.fill('*');
-    t.print(wide);
-    EXPECT_EQ(wide.str(), "*******2020/01/02 03:04:05.679");
-    EXPECT_EQ(wide.width(), 0);
+};
+TYPED_TEST_SUITE(DateTimePrint, AllEncodings);
 
-    std::ostringstream narrow;
-    narrow.width(10);
-    narrow.precision(3);
-    t.print(narrow);
-    EXPECT_EQ(narrow.str(), "2020/01/02 03:04:05.679");
-    EXPECT_EQ(narrow.width(), 0);
+// Right-aligned in the stream's width with the stream's own fill, on string
+// streams of each width; no fill where the width leaves no room.
+TYPED_TEST(DateTimePrint, RightAlignsInTheStreamsWidthWithItsFill)
+{
+    struct Row
+    {
+        std::streamsize width;
+        std::streamsize precision; // -1: the stream's own, 6
+        char const* text;
+    };
+    Row const rows[] = {
+        {30, 3, "*******2020/01/02 03:04:05.679"},
+        {24, 3, "*2020/01/02 03:04:05.679"},
+        {23, 3, "2020/01/02 03:04:05.679"},
+        {10, 3, "2020/01/02 03:04:05.679"},
+        {21, 0, "**2020/01/02 03:04:06"},
+        {5, 1, "2020/01/02 03:04:05.7"},
+        {0, -1, "2020/01/02 03:04:05.678900"},
+    };
+    for (Row const& row : rows) {
+        Xtl::BasicOstringStream<TypeParam> stream;
+        stream.width(row.width);
+        if (row.precision >= 0)
+            stream.precision(row.precision);
+        stream.fill('*');
+        DateTime(kExample).print(stream);
+        EXPECT_EQ(Narrow(stream.str().str()), row.text) << row.width << " " << row.precision;
+        EXPECT_EQ(stream.width(), 0);
+    }
+}
 
-    std::ostringstream plain; // precision 6: microseconds
-    t.print(plain);
-    EXPECT_EQ(plain.str(), "2020/01/02 03:04:05.678900");
-
-    // 16- and 32-bit streams get the text widened unit by unit. A 16-bit
-    // standard stream has no ctype facet to widen its fill with: it pads
-    // with spaces.
-    typedef Lang::Traits::CharTraits<unsigned short> Traits16;
-    std::basic_stringbuf<unsigned short, Traits16> buffer16;
-    std::basic_ostream<unsigned short, Traits16> stream16(&buffer16);
-    stream16.width(24);
-    stream16.precision(1);
-    t.print(stream16);
-    std::basic_string<unsigned short, Traits16> const got16 = buffer16.str();
-    EXPECT_EQ(std::u16string(got16.begin(), got16.end()), u"   2020/01/02 03:04:05.7");
-    EXPECT_EQ(stream16.width(), 0);
-
-    std::wostringstream stream32;
-    stream32.width(21);
-    stream32.precision(0);
-    stream32.fill(L'\u00E9');
-    t.print(stream32);
-    EXPECT_EQ(stream32.str(), L"\u00E9\u00E92020/01/02 03:04:06");
+// A fill outside ASCII is written as the unit it is.
+TEST(DateTime, PrintWithAWideFill)
+{
+    Xtl::OstringStreamUtf32 stream;
+    stream.width(21);
+    stream.precision(0);
+    stream.fill(L'\u00E9');
+    DateTime(kExample).print(stream);
+    EXPECT_EQ(stream.str().str(), L"\u00E9\u00E92020/01/02 03:04:06");
 }
 
 TEST(DateTime, Parse)
