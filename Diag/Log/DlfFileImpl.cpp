@@ -298,6 +298,11 @@ void DlfFileImpl::close()
     std::vector<unsigned char>().swap(m_cacheBuffer);
     Rc::Pointer<Stream> const stream = m_stream;
     m_stream.reset();
+    // The buffered records and the file's own buffer go out first, so that
+    // bytes that never reach the file (a full device, a file-size limit)
+    // fail the close; the stream then closes, or, after a failed flush,
+    // closes as its last reference goes.
+    stream->flush();
     stream->close();
 }
 

@@ -738,8 +738,12 @@ void IsfFileImpl::close()
         if (m_file->write(trailer, kTrailerSize) != kTrailerSize)
             throwFinalizeError(__func__);
     }
-    m_file->close();
+    // Closing flushes the file's own buffer. The file is released first, so
+    // that a close which fails still leaves this object closed; the failure
+    // (bytes that never reached the file) goes on to the caller.
+    Rc::Pointer<System::Io::File> const file = m_file;
     m_file.reset();
+    file->close();
 }
 
 // --- Reading -----------------------------------------------------------
