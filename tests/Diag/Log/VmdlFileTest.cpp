@@ -172,6 +172,35 @@ TEST_F(Recordings, TwoReadersOneAfterTheOtherKeepTheirOwnPackets)
     EXPECT_EQ(impl->getPacket(1)->getRecord()->getLength(), items[0].size());
 }
 
+TEST_F(Recordings, TheTemporaryVlfGoesWithItsReader)
+{
+    std::string const temporary = TemporaryVlf();
+    Bytes const recording = HdlcEncode(LogResponse(SampleItems()[0]));
+    // Closed through the facade, or released.
+    Rc::Pointer<File> closed = Open(Write("closed.vmdl", recording));
+    EXPECT_EQ(Describe(temporary).substr(0, 1), "'");
+    closed->close();
+    EXPECT_EQ(Describe(temporary), "missing");
+    Open(Write("released.vmdl2", Vmdl2Header(6, 1, 1) + recording));
+    EXPECT_EQ(Describe(temporary), "missing");
+
+    // The reader's own close removes the file it made; its packets stay.
+    Rc::Pointer<File> const first = Open(Write("first.vmdl", recording));
+    Rc::Pointer<Diag::Log::FileImpl> const impl = first->getImpl();
+    impl->close();
+    EXPECT_EQ(Describe(temporary), "missing");
+    EXPECT_EQ(RecordBytes(first->getPacket(1)), SampleItems()[0]);
+
+    // A reader leaves the file of a later conversion to its own reader.
+    Rc::Pointer<File> older = Open(Write("older.vmdl", recording));
+    Rc::Pointer<File> const newer = Open(Write("newer.vmdl", recording));
+    older.reset();
+    EXPECT_NE(Describe(temporary), "missing");
+    EXPECT_EQ(Items(newer), (std::vector<Bytes>{SampleItems()[0]}));
+    newer->close();
+    EXPECT_EQ(Describe(temporary), "missing");
+}
+
 // A recording whose compressed frames would inflate past 16 times its size
 // and 1 MiB: the frames past that budget are stored whole, each with a
 // warning, and one more warning ends the conversion.
