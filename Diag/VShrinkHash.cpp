@@ -141,11 +141,9 @@ void VShrink3Hash::parse(std::istream& in)
 
 void VShrink3Hash::parse(Rc::Pointer<System::Io::BasicStreamReader<Lang::Platform::Utf8>> const& reader)
 {
-    Lang::String line = reader->readLine();
-    while (!reader->isEnd()) {
-        parseLine(line);
-        line = reader->readLine();
-    }
+    // The end is asked before each line, so the last line is used too.
+    while (!reader->isEnd())
+        parseLine(reader->readLine());
 }
 
 void VShrink3Hash::parseLine(Lang::String const& line)

@@ -1,43 +1,73 @@
-// A DLF or VLF log of arbitrary bytes copied by Diag::Log::File::saveAs into
-// a new DLF, VLF or ISF file, which is then opened and read whole. The copy
-// either throws one of the readers' or writers' documented errors or gives
-// a file that reads whole: an ISF copy one item per record (none for a
-// command record without its code; with no item at all the copy is the
-// ISF magic alone, which does not open), a VLF copy each
-// record of the log byte for byte, and so does a DLF copy, but for the
-// event reports, which a DLF file lists one packet per event it decodes.
+// A log copied by Diag::Log::File::saveAs into a new DLF, VLF or ISF file,
+// which is then opened and read whole. The log is DLF or VLF of arbitrary
+// bytes, an ISF file built by fuzz::BuildIsf, or a VMDL or VMDL2 recording
+// of arbitrary bytes. The copy either throws one of the readers' or
+// writers' documented errors or gives a file that opens and reads whole.
+// A record shorter than its header (an ISF log response may carry one) is
+// copied into no format. An ISF copy holds one item per other record (none
+// for a command record without its code; with no item at all the copy is
+// the ISF magic alone, which opens with no items); a VLF copy each record
+// of the log byte for byte, and so does a DLF copy, as its reader presents
+// a record (a loopback command takes its own time as its stamp), but for
+// the event reports, which a DLF file lists one packet per event it
+// decodes.
 //
 // Input: one byte (bits 0-1: the copy's format, 0 and 3 DLF, 1 VLF, 2 ISF;
-// bit 2: the log is VLF instead of DLF), then the bytes of the log.
+// bits 2-4: the log's format, 1 VLF, 2 ISF, 3 VMDL, 4 VMDL2, any other
+// DLF), then the bytes of the log, or for ISF the input of fuzz::BuildIsf.
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "CountingPublisher.h"
 #include "Diag/Log/File.h"
+#include "Diag/Log/StringCommand.h"
 #include "FuzzSupport.h"
+#include "IsfSupport.h"
 #include "Lang/Exception.h"
 #include "LogSupport.h"
 
 namespace {
 
 char const* const kCopyExtensions[] = {"dlf", "vlf", "isf", "dlf"};
+char const* const kLogExtensions[] = {"dlf", "vlf", "isf", "vmdl", "vmdl2", "dlf", "dlf", "dlf"};
+constexpr unsigned kIsfLog = 2;
 
-// The packets of a file in order, without the event reports when asked.
+// The record as a DLF file presents it.
+std::vector<unsigned char> AsDlfReadsIt(Diag::Log::Record const* record)
+{
+    auto const* const bytes = reinterpret_cast<unsigned char const*>(record);
+    std::vector<unsigned char> out(bytes, bytes + record->getLength());
+    Diag::DiagSvcLoopbackSubsystemCommandRecord::reTimeStampLogItem(reinterpret_cast<Diag::Log::Record*>(out.data()));
+    return out;
+}
+
+// A record whose length field is shorter than its header (an ISF log
+// response may carry one) is not written by any writer.
+bool Copied(Rc::Pointer<Diag::Log::Packet> const& packet)
+{
+    return packet->getLength() >= Diag::Log::Record::HEADER_SIZE;
+}
+
+// The packets of a file in order that a copy holds, without the event
+// reports when asked.
 std::vector<Rc::Pointer<Diag::Log::Packet>> Packets(Rc::Pointer<Diag::Log::File> const& file, bool events)
 {
     std::vector<Rc::Pointer<Diag::Log::Packet>> packets;
     for (unsigned long long n = 0; n < file->getPacketCount(); ++n) {
         Rc::Pointer<Diag::Log::Packet> packet = file->getPacket(n);
-        if (events || packet->getLogId() != Diag::Log::LogId::EventLogId)
+        if (Copied(packet) && (events || packet->getLogId() != Diag::Log::LogId::EventLogId))
             packets.push_back(packet);
     }
     return packets;
 }
 
-Rc::Pointer<Diag::Log::File> Open(std::string const& path, System::Io::FileAccessMode const& access)
+Rc::Pointer<Diag::Log::File> Open(std::string const& path, System::Io::FileAccessMode const& access,
+                                  App::IMessagePublisher* publisher = nullptr)
 {
-    return Diag::Log::File::open(System::Path(path.c_str()), access, "", 0, 0, "", {}, {}, nullptr, nullptr);
+    return Diag::Log::File::open(System::Path(path.c_str()), access, "", 0, 0, "", {}, {}, publisher, nullptr);
 }
 
 // The items an ISF copy of the log holds: one per record, but for the
@@ -48,6 +78,8 @@ unsigned long long IsfItems(Rc::Pointer<Diag::Log::File> const& file)
     unsigned long long items = 0;
     for (unsigned long long n = 0; n < file->getPacketCount(); ++n) {
         Rc::Pointer<Diag::Log::Packet> const packet = file->getPacket(n);
+        if (!Copied(packet))
+            continue;
         switch (packet->getLogId()) {
         case LogId::RequestLogId:
         case LogId::ExtendedMessageLogId:
@@ -75,14 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char const* const copyExtension = kCopyExtensions[control & 3];
     bool const isf = (control & 3) == 2;
     bool const vlf = (control & 3) == 1;
-    std::string const source = dir.Path() + ((control & 4) != 0 ? "/log.vlf" : "/log.dlf");
+    unsigned const logFormat = (control >> 2) & 7;
+    std::string const source = dir.Path() + "/log." + kLogExtensions[logFormat];
     std::string const copy = dir.Path() + "/copy." + copyExtension;
-    std::vector<std::uint8_t> const bytes = in.bytes(size);
+    std::vector<std::uint8_t> const bytes = logFormat == kIsfLog ? fuzz::BuildIsf(in) : in.rest();
     FUZZ_CHECK(fuzz::WriteFile(source, bytes.data(), bytes.size()));
 
+    fuzz::CountingPublisher publisher;
     Rc::Pointer<Diag::Log::File> log;
     try {
-        log = Open(source, System::Io::FileAccessMode::Read);
+        log = Open(source, System::Io::FileAccessMode::Read, &publisher);
         log->saveAs(System::Path(copy.c_str()), "", 0, 0, "", nullptr, nullptr);
     } catch (Lang::Exception const&) {
         return 0; // a log its reader refuses, or a record a view or writer refuses
@@ -97,11 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Rc::Pointer<Diag::Log::File> written;
     try {
         written = Open(copy, System::Io::FileAccessMode::Read);
-    } catch (Lang::Exception const&) {
-        // An ISF file closed without items is its magic alone, shorter than
-        // the trailer the reader seeks first, so it does not open.
-        FUZZ_CHECK(isf && IsfItems(log) == 0);
-        return 0;
+    } catch (Lang::Exception const& e) {
+        std::fprintf(stderr, "the copy does not open: %s at %s\n", e.what(), e.where());
+        FUZZ_CHECK(!"every copy opens");
     }
     fuzz::ReadAll(written);
     if (isf) {
@@ -113,7 +145,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(copied.size() == original.size());
     for (std::size_t n = 0; n < original.size(); ++n) {
         FUZZ_CHECK(copied[n]->getLength() == original[n]->getLength());
-        FUZZ_CHECK(std::memcmp(copied[n]->getRecord(), original[n]->getRecord(), original[n]->getLength()) == 0);
+        std::vector<unsigned char> const expected =
+            vlf ? std::vector<unsigned char>(reinterpret_cast<unsigned char const*>(original[n]->getRecord()),
+                                             reinterpret_cast<unsigned char const*>(original[n]->getRecord()) +
+                                                 original[n]->getLength())
+                : AsDlfReadsIt(original[n]->getRecord());
+        FUZZ_CHECK(std::memcmp(copied[n]->getRecord(), expected.data(), expected.size()) == 0);
     }
     return 0;
 }

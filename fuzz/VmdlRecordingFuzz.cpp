@@ -3,8 +3,8 @@
 // unframed, each converted into the temporary VLF file, then every packet
 // and item of the reader read back. Damaged frames never fail the open;
 // the reader starts with the tool header's annotation, every record and
-// payload a view hands out lies inside its packet, and appends change
-// nothing.
+// payload a view hands out lies inside its packet, appends change
+// nothing, and the temporary file is gone with the reader.
 //
 // Input: one byte whose lowest bit picks the format (0 VMDL, 1 VMDL2), then
 // the bytes of the file.
@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file->appendPacket(header->getRecord(), System::Time::DateTime(), 255, 255);
         FUZZ_CHECK(file->getPacketCount() == count);
     }
+    // The reader took its temporary VLF file with it.
+    FUZZ_CHECK(::access(Diag::Log::Private::temporaryVlfPath().toString().c_str(), F_OK) != 0);
     ::unlink(path.c_str());
-    ::unlink(Diag::Log::Private::temporaryVlfPath().toString().c_str());
     return 0;
 }

@@ -454,10 +454,15 @@ def main():
     stream_seeds()
     write("vlf", vlf_seeds())
     # The DLF corpus (made by hand) and the VLF seeds, each copied into
-    # every format.
+    # every format; the ISF files of the isf_read corpus (made by hand)
+    # into ISF and DLF; the recordings into one format each, in turn.
     dlf = [p.read_bytes() for p in sorted((CORPUS / "dlf_file").iterdir())]
+    isf = [p.read_bytes() for p in sorted((CORPUS / "isf_read").iterdir())]
+    recordings = [(16 if v[0] & 1 else 12, v[1:]) for v in vmdl_seeds()]
     write("save_as", [bytes([f]) + d for d in dlf for f in range(3)]
-          + [bytes([4 + f]) + v for v in vlf_seeds() for f in range(3)])
+          + [bytes([4 + f]) + v for v in vlf_seeds() for f in range(3)]
+          + [bytes([8 + f]) + i for i in isf for f in (2, 0)]
+          + [bytes([kind + n % 3]) + r for n, (kind, r) in enumerate(recordings)])
     write("vmdl_recording", vmdl_seeds())
     write("hashed_message", hashed_message_seeds())
 

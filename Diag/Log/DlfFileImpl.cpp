@@ -66,6 +66,27 @@ unsigned long long splitRecordLength(unsigned long long dataLength)
     return Record::HEADER_SIZE + kByteCountSize + kSplitEventFixed + extra + dataLength;
 }
 
+bool allZero(unsigned char const* bytes, unsigned long long n)
+{
+    return std::all_of(bytes, bytes + n, [](unsigned char byte) { return byte == 0; });
+}
+
+// Whether the header just read and every byte after it up to the end of
+// the stream are zero; reads the stream to its end or to the first other
+// byte, in pieces of the scratch buffer.
+bool restIsZero(DlfFileImpl::Stream& stream, std::vector<unsigned char>& scratch)
+{
+    if (!allZero(scratch.data(), Record::HEADER_SIZE))
+        return false;
+    for (;;) {
+        unsigned long long const got = System::Io::readFully(stream, scratch.data(), scratch.size());
+        if (!allZero(scratch.data(), got))
+            return false;
+        if (got < scratch.size())
+            return true;
+    }
+}
+
 } // namespace
 
 DlfFileImpl::DlfFileImpl() : m_packetIndex(std::make_unique<PacketIndex>()), m_position(0), m_readOnly(false)
@@ -120,11 +141,18 @@ void DlfFileImpl::doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<Pa
     }
     m_stream = stream;
     // The first bad record ends the scan: a length below 12, a record
-    // running past the end, or a payload read that falls short.
+    // running past the end, or a payload read that falls short. A length
+    // of 0 fails the open, unless it begins a tail of nothing but zeros
+    // (space a writer reserved, or a power loss), which ends the records.
     while (position + Record::HEADER_SIZE <= size) {
         if (System::Io::readFully(*stream, scratch.data(), Record::HEADER_SIZE) < Record::HEADER_SIZE)
             break;
         unsigned long long const length = GetLE16(scratch.data() + Record::LENGTH_OFFSET);
+        if (length == 0 && restIsZero(*stream, scratch)) {
+            // The stream now stands at the end.
+            m_position = size;
+            break;
+        }
         if (length == 0)
             LANG_THROW_IN(kSource, kZeroLengthLine, "doAttach",
                           Lang::Exception("Packet with length of zero at index " +
@@ -298,6 +326,11 @@ void DlfFileImpl::close()
     std::vector<unsigned char>().swap(m_cacheBuffer);
     Rc::Pointer<Stream> const stream = m_stream;
     m_stream.reset();
+    // The buffered records and the file's own buffer go out first, so that
+    // bytes that never reach the file (a full device, a file-size limit)
+    // fail the close; the stream then closes, or, after a failed flush,
+    // closes as its last reference goes.
+    stream->flush();
     stream->close();
 }
 

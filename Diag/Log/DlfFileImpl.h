@@ -16,7 +16,9 @@
 // listed as one packet per event, each its own record with a full time
 // stamp, made when the report is scanned or appended and kept in the packet
 // cache. The scan stops at the first bad record (length below 12, running
-// past the end, or a short read); a length of 0 fails the open.
+// past the end, or a short read); a length of 0 fails the open, unless
+// every byte from it to the end of the file is zero (a zero-filled tail,
+// as preallocation or a power loss leaves), which ends the records.
 //
 // The bytes of the last file packet read are kept (Private::PacketSpanReader):
 // the facade's second fetch of a packet, for its time stamp, is served from

@@ -24,7 +24,9 @@
 // a frame is stored raw with a warning, so a crafted recording cannot make
 // the conversion recurse without bound; so is a compressed frame past the
 // decompressions one outermost compressed frame may make (a count and a
-// total of bytes), so that nested frames cannot multiply the output.
+// total of bytes), so that nested frames cannot multiply the output, and
+// one past the budget of a whole conversion (InflationBudget), so that a
+// small recording of many frames cannot inflate into gigabytes.
 #pragma once
 
 #include "Diag/Command.h"
@@ -37,6 +39,46 @@
 #include "messaging/IMessagePublisher.h"
 
 namespace Diag::Log {
+
+// The decompressed bytes one conversion may produce in all, in proportion
+// to the recording it converts: BYTES_PER_RECORDING_BYTE for each of its
+// bytes and BASE_BYTES more (real recordings stay far inside it). While a
+// budget is open on a thread, every compressed frame the response writer
+// unwraps on that thread, nested ones included, is charged the bytes of
+// its entries; once the budget is spent, each further compressed frame is
+// stored raw with a warning, and reached() tells the conversion to say so
+// once more in its summary. Budgets nest: the innermost one open counts.
+class InflationBudget
+{
+public:
+    static constexpr unsigned long long BYTES_PER_RECORDING_BYTE = 16;
+    static constexpr unsigned long long BASE_BYTES = 1ull << 20;
+
+    // The budget of a recording of that many bytes (the largest value when
+    // it would not fit).
+    static unsigned long long forRecording(unsigned long long recordingBytes);
+
+    explicit InflationBudget(unsigned long long bytes);
+    ~InflationBudget();
+
+    InflationBudget(InflationBudget const&) = delete;
+    InflationBudget& operator=(InflationBudget const&) = delete;
+
+    unsigned long long getBytes() const { return m_bytes; }
+    // Whether a compressed frame was refused for it.
+    bool reached() const { return m_reached; }
+
+private:
+    friend class FileCreator;
+
+    // The innermost budget open on this thread, or null.
+    static InflationBudget* current();
+
+    unsigned long long const m_bytes;
+    unsigned long long m_spent;
+    bool m_reached;
+    InflationBudget* const m_outer;
+};
 
 class FileCreator
 {

@@ -14,7 +14,11 @@
 //   output       no further one once their entries hold
 //                kMaxInflatedPerResponse bytes, so that frames which inflate
 //                into further compressed frames cannot multiply the output
-//                level by level.
+//                level by level;
+// and one that keeps a whole conversion in proportion to its recording:
+//   budget       no compressed frame is decompressed once the entries of
+//                those before it hold the bytes of the InflationBudget
+//                open on the thread.
 // A wrapper that is not opened is stored whole as a raw 0x1FF0 packet, with
 // a warning.
 #include "Diag/Log/FileCreator.h"
@@ -97,13 +101,20 @@ public:
         return Lang::String();
     }
 
-    static void charge(CompressedFrame& frame, unsigned long long count)
+    // Counts one decompression and returns the bytes of its entries.
+    static unsigned long long charge(CompressedFrame& frame, unsigned long long count)
     {
         ++tInflations.count;
+        unsigned long long bytes = 0;
         for (unsigned long long n = 0; n < count; ++n)
-            tInflations.bytes += frame.getDecompressedFrame(n)->size();
+            bytes += frame.getDecompressedFrame(n)->size();
+        tInflations.bytes += bytes;
+        return bytes;
     }
 };
+
+// The budgets open on this thread: the innermost one.
+thread_local InflationBudget* tBudget = nullptr;
 
 // Why a wrapper at this depth is not opened, or empty when it may be.
 Lang::String depthRefusal(unsigned depth)
@@ -114,6 +125,31 @@ Lang::String depthRefusal(unsigned depth)
 }
 
 } // namespace
+
+unsigned long long InflationBudget::forRecording(unsigned long long recordingBytes)
+{
+    unsigned long long bytes;
+    if (__builtin_mul_overflow(recordingBytes, BYTES_PER_RECORDING_BYTE, &bytes) ||
+        __builtin_add_overflow(bytes, BASE_BYTES, &bytes))
+        return ~0ull;
+    return bytes;
+}
+
+InflationBudget::InflationBudget(unsigned long long bytes)
+    : m_bytes(bytes), m_spent(0), m_reached(false), m_outer(tBudget)
+{
+    tBudget = this;
+}
+
+InflationBudget::~InflationBudget()
+{
+    tBudget = m_outer;
+}
+
+InflationBudget* InflationBudget::current()
+{
+    return tBudget;
+}
 
 void FileCreator::writeMultiSimFrame(Rc::Pointer<FileImpl> const& file, Rc::Pointer<Command> const& command,
                                      System::Time::DateTime const& pcTime) const
@@ -208,7 +244,12 @@ void FileCreator::writeCompressedFrameAt(Rc::Pointer<FileImpl> const& file, Rc::
         return;
     }
     InflationScope inflations;
-    Lang::String const tooMany = InflationScope::refusal();
+    Lang::String tooMany = InflationScope::refusal();
+    InflationBudget* const budget = InflationBudget::current();
+    if (tooMany.empty() && budget != nullptr && budget->m_spent >= budget->m_bytes) {
+        budget->m_reached = true;
+        tooMany = Xtl::format("the conversion's %llu decompressed bytes are spent", budget->m_bytes);
+    }
     if (!tooMany.empty()) {
         storeUnopened(*file, *command, pcTime, subscriptionId, processorId, kTooManySummary, tooMany);
         return;
@@ -218,7 +259,9 @@ void FileCreator::writeCompressedFrameAt(Rc::Pointer<FileImpl> const& file, Rc::
     CompressedFrame compressed(Rc::Pointer<Buffer>(&frameBytes), m_publisher);
     // 2.
     unsigned long long const count = compressed.getDecompressedFrameCount();
-    InflationScope::charge(compressed, count);
+    unsigned long long const inflated = InflationScope::charge(compressed, count);
+    if (budget != nullptr)
+        budget->m_spent += inflated;
     for (unsigned long long n = 0; n < count; ++n) {
         // 2.1
         Rc::Pointer<Buffer> const entryBytes = compressed.getDecompressedFrame(n);

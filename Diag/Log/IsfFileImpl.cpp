@@ -294,8 +294,16 @@ IsfFileImpl::IsfFileImpl(System::Path const& path, System::Io::FileAccessMode co
         throwInvalidFile(__func__);
     m_nMagic = GetLE32(magic);
 
-    // The trailer candidate; its position also gives the file's size. A file
-    // shorter than the trailer fails here, in the seek.
+    // The magic alone: a writer closed or stopped before its first item
+    // reached the file. It holds no items.
+    if ((m_nMagic == kMagic || m_nMagic == kChainMagic) &&
+        m_file->seek(0, System::Io::SeekFrom::End) == kMagicSize) {
+        m_nFileSize = kMagicSize;
+        return;
+    }
+
+    // The trailer candidate; its position also gives the file's size. Any
+    // other file shorter than the trailer fails here, in the seek.
     m_nFileSize = m_file->seek(-static_cast<long long>(kTrailerSize), System::Io::SeekFrom::End) + kTrailerSize;
     unsigned char trailer[kTrailerSize] = {};
     bool const hasTrailer = m_file->read(trailer, kTrailerSize) == kTrailerSize &&
@@ -331,8 +339,10 @@ bool IsfFileImpl::readExactly(unsigned long long offset, unsigned char* data, un
 
 // The directory of a closed file, taken only when it describes a plain
 // alternation of blocks and data that ends where the directory begins:
-// the first block at 4, offsets strictly increasing, each block inside the
-// data. Anything else leaves the block list empty.
+// the first block at 4, each next one at least a block further on (blocks
+// never overlap, so the count a directory can claim is bounded by the
+// file's size), each block inside the data. Anything else leaves the
+// block list empty.
 bool IsfFileImpl::loadBlockDirectory(unsigned long long count)
 {
     unsigned long long const blocks = (count + kEntriesPerBlock - 1) >> kBlockShift;
@@ -350,7 +360,7 @@ bool IsfFileImpl::loadBlockDirectory(unsigned long long count)
     for (unsigned long long i = 0; i < blocks; ++i) {
         list[i] = IndexBlockInfo::decode(bytes.data() + i * kBlockInfoSize);
         unsigned long long const offset = list[i].m_nOffset;
-        bool const placed = i == 0 ? offset == kMagicSize : offset > previous;
+        bool const placed = i == 0 ? offset == kMagicSize : offset > previous && offset - previous >= kIndexBlockSize;
         if (!placed || offset > directoryStart - kIndexBlockSize)
             return false;
         previous = offset;
@@ -361,7 +371,10 @@ bool IsfFileImpl::loadBlockDirectory(unsigned long long count)
 
 // Walks the chain of index blocks from offset 4. Blocks do not overlap, so
 // a link must lie at least a block past the block it leaves: the walk reads
-// each byte of the file at most once.
+// each byte of the file at most once. A link at or past the end of the
+// file ends the walk, as a block that cannot be read whole does: a writer
+// links a block to the place of the next one before that reaches the
+// file, and a file cut short loses the blocks behind the cut.
 void IsfFileImpl::loadBlockIndex()
 {
     m_blocks.clear();
@@ -374,9 +387,9 @@ void IsfFileImpl::loadBlockIndex()
         unsigned long long const next = GetLE64(block.data() + kLinkOffset);
         if (next == 0)
             return;
-        if (next <= offset || next - offset < kIndexBlockSize || next >= m_nFileSize)
+        if (next <= offset || next - offset < kIndexBlockSize)
             throwInvalidFile(__func__);
-        if (!readExactly(next, block.data(), kIndexBlockSize))
+        if (next >= m_nFileSize || !readExactly(next, block.data(), kIndexBlockSize))
             return;
         offset = next;
     }
@@ -738,8 +751,12 @@ void IsfFileImpl::close()
         if (m_file->write(trailer, kTrailerSize) != kTrailerSize)
             throwFinalizeError(__func__);
     }
-    m_file->close();
+    // Closing flushes the file's own buffer. The file is released first, so
+    // that a close which fails still leaves this object closed; the failure
+    // (bytes that never reached the file) goes on to the caller.
+    Rc::Pointer<System::Io::File> const file = m_file;
     m_file.reset();
+    file->close();
 }
 
 // --- Reading -----------------------------------------------------------

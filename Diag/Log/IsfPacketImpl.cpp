@@ -94,6 +94,9 @@ Rc::Pointer<Buffer> builtRecord(std::vector<unsigned char> const& built)
 }
 
 // The log record a log response carries, from payload offset 3 to the end.
+// Readers take the record's length from its own field, so a field that
+// claims more bytes than the item holds is cut to those bytes, as the
+// response writer cuts an item to what its frame holds.
 Rc::Pointer<Buffer> logResponseRecord(unsigned char const* payload, unsigned char const* end)
 {
     if (static_cast<unsigned long long>(end - payload) < kLogResponseHeader)
@@ -103,6 +106,9 @@ Rc::Pointer<Buffer> logResponseRecord(unsigned char const* payload, unsigned cha
     unsigned long long const length = static_cast<unsigned long long>(end - start);
     Rc::Pointer<Buffer> buffer = makeBuffer(length, true);
     std::memcpy(buffer->data(), start, length);
+    Record* const record = Lang::buffer_cast<Record*>(buffer->data(), buffer->size());
+    if (record->getLength() > length)
+        record->setLength(static_cast<unsigned short>(length));
     return buffer;
 }
 

@@ -5,7 +5,9 @@
 //
 //   c       condition         record                                  time stamp           buffer
 //   0x10    -                 the log record in the payload from       its own              padded
-//                             payload offset 3, copied unchanged
+//                             payload offset 3, copied unchanged but
+//                             for a length field past the item's end,
+//                             cut to the bytes there
 //   0x1D    response          command record, 0x1FF0                   payload bytes 0-7    padded
 //   0x1D    request           command record, 0x1FEA                   0                    padded
 //   0x1F    -                 command record, 0x1FEC                   the message's        padded

@@ -46,6 +46,10 @@ constexpr char kInvalidDetails[] =
 
 constexpr char kUnknownException[] = "Unknown Exception";
 
+// The summary of a conversion whose compressed frames spent its budget.
+constexpr char kBudgetSource[] = "VMDL Conversion";
+constexpr char kBudgetSummary[] = "Decompression budget reached";
+
 // The location text of the throw convention for a place in this source.
 Lang::String location(int line, char const* function)
 {
@@ -56,14 +60,14 @@ Lang::String location(int line, char const* function)
 } // namespace
 
 ResponseFile::ResponseFile()
-    : m_frameNumber(0), m_publisher(nullptr), m_majorVersion(0), m_minorVersion(0)
+    : m_frameNumber(0), m_recordingBytes(0), m_publisher(nullptr), m_majorVersion(0), m_minorVersion(0)
 {
 }
 
 ResponseFile::ResponseFile(Lang::String const& toolName, unsigned short majorVersion, unsigned short minorVersion,
                            Lang::String const& toolVersion, Rc::Pointer<VShrink3Hash> const& vshrink3,
                            Rc::Pointer<VShrink4Hash> const& vshrink4, App::IMessagePublisher* publisher)
-    : m_frameNumber(0), m_publisher(publisher),
+    : m_frameNumber(0), m_recordingBytes(0), m_publisher(publisher),
       m_creator(toolName, majorVersion, minorVersion, toolVersion, vshrink3, vshrink4, publisher),
       m_toolName(toolName), m_majorVersion(majorVersion), m_minorVersion(minorVersion), m_toolVersion(toolVersion)
 {
@@ -103,10 +107,23 @@ void makeFrameStream(Rc::Pointer<ResponseFile::Stream> const& stream, Rc::Pointe
     frame = newFrame;
 }
 
+// The bytes from where the stream stands to its end; the stream is put
+// back where it stood (by a seek from there, since a VMDL2 payload stream
+// counts seeks from the beginning from its first frame).
+unsigned long long remainingBytes(ResponseFile::Stream& stream)
+{
+    unsigned long long const here = stream.seek(0, System::Io::SeekFrom::Current);
+    unsigned long long const end = stream.seek(0, System::Io::SeekFrom::End);
+    stream.seek(static_cast<long long>(here) - static_cast<long long>(end), System::Io::SeekFrom::Current);
+    return end > here ? end - here : 0;
+}
+
 } // namespace
 
 void ResponseFile::attach(Rc::Pointer<Stream> const& stream, bool hdlc)
 {
+    // A null stream is the frame stream's to refuse.
+    m_recordingBytes = stream ? remainingBytes(*stream) : 0;
     if (hdlc)
         makeFrameStream<System::Net::Hdlc::FrameStream, System::Net::Hdlc::Frame>(stream, m_frameStream, m_frame);
     else
@@ -148,7 +165,9 @@ void ResponseFile::convert(Rc::Pointer<Log::File> const& file, bool writeHeader,
     }
     // 3. Reports go to the process-wide publisher when none is given.
     App::IMessagePublisher* const reports = publisher != nullptr ? publisher : &App::MessagePublisher::getInstance();
-    // 4. and 5. Frame by frame until the recording delivers none.
+    // 4. and 5. Frame by frame until the recording delivers none, the
+    // decompressions within the recording's budget.
+    Log::InflationBudget budget(Log::InflationBudget::forRecording(m_recordingBytes));
     m_frameNumber = 0;
     bool invalidFrames = false;
     Lang::String const context = location(kConvertLine, "convert");
@@ -178,6 +197,11 @@ void ResponseFile::convert(Rc::Pointer<Log::File> const& file, bool writeHeader,
     if (invalidFrames)
         reports->send(App::MessageLevel::Warning, Lang::String(kInvalidSource), Lang::String(kInvalidSummary),
                       Lang::String(kInvalidDetails));
+    if (budget.reached())
+        reports->send(App::MessageLevel::Warning, Lang::String(kBudgetSource), Lang::String(kBudgetSummary),
+                      Xtl::format("The compressed frames of the %llu-byte recording reached %llu decompressed bytes; "
+                                  "the compressed frames after that were stored unconverted",
+                                  m_recordingBytes, budget.getBytes()));
     // 7.
     if (progress)
         progress->finish();

@@ -24,6 +24,12 @@
 // the end of a conversion that met empty frames or frames whose writing
 // threw, whatever the target's format.
 //
+// The compressed frames of one conversion decompress to at most the budget
+// of its recording (Log::InflationBudget: 16 bytes for each byte of the
+// recording, and 1 MiB); past it they are stored raw, each with the
+// writer's warning, and one more Warning ("VMDL Conversion", "Decompression
+// budget reached") ends the conversion.
+//
 // Calling order: construct, attach (or open), then one convert. One thread
 // uses a response file at a time.
 #pragma once
@@ -102,6 +108,9 @@ private:
     ResponseFile& operator=(ResponseFile const&) = delete;
 
     unsigned long long m_frameNumber;
+    // The recording's length from where it was attached: its budget of
+    // decompressed bytes (Log::InflationBudget::forRecording).
+    unsigned long long m_recordingBytes;
     App::IMessagePublisher* m_publisher;
     Rc::Pointer<FrameStream> m_frameStream;
     Rc::Pointer<System::Net::Frame> m_frame;

@@ -223,6 +223,11 @@ void VlfFileImpl::close()
     m_spanReader.forget();
     Rc::Pointer<Stream> const stream = m_stream;
     m_stream.reset();
+    // The buffered records and the file's own buffer go out first, so that
+    // bytes that never reach the file (a full device, a file-size limit)
+    // fail the close; the stream then closes, or, after a failed flush,
+    // closes as its last reference goes.
+    stream->flush();
     stream->close();
 }
 

@@ -11,8 +11,9 @@ constexpr char kSource[] = "Diag/Log/Vmdl2FileImpl";
 
 } // namespace
 
-Vmdl2FileImpl::Vmdl2FileImpl(Rc::Pointer<File> const& inner, System::Path const& temporaryPath)
-    : ConvertedFileImpl(kSource, inner, temporaryPath)
+Vmdl2FileImpl::Vmdl2FileImpl(Rc::Pointer<File> const& inner, System::Path const& temporaryPath,
+                             unsigned long long conversion)
+    : ConvertedFileImpl(kSource, inner, temporaryPath, conversion)
 {
 }
 

@@ -41,7 +41,7 @@ public:
                                         Rc::Pointer<VShrink4Hash> const& hash4, App::IMessagePublisher* publisher,
                                         Progress progress);
 
-    Vmdl2FileImpl(Rc::Pointer<File> const& inner, System::Path const& temporaryPath);
+    Vmdl2FileImpl(Rc::Pointer<File> const& inner, System::Path const& temporaryPath, unsigned long long conversion);
     ~Vmdl2FileImpl() override;
 };
 

@@ -1,5 +1,7 @@
 #include "Diag/Log/VmdlFileImpl.h"
 
+#include <mutex>
+
 #include "Diag/Log/RecordFile.h"
 #include "Diag/Log/VlfFileImpl.h"
 #include "Lang/Throw.h"
@@ -20,21 +22,41 @@ constexpr wchar_t kVlfExtension[] = L"vlf";
     LANG_THROW_IN(source, kNotOpenLine, function, Lang::Exception("File not open"));
 }
 
+// The conversions of the process, numbered as they start, and the lock
+// under which a number is taken or a file removed: a removal never meets a
+// file that a later conversion made.
+std::mutex gConversionLock;
+unsigned long long gLatestConversion = 0;
+
 } // namespace
 
 namespace Private {
 
 ConvertedFileImpl::ConvertedFileImpl(char const* source, Rc::Pointer<File> const& inner,
-                                     System::Path const& temporaryPath)
-    : m_source(source), m_inner(inner), m_temporaryPath(temporaryPath)
+                                     System::Path const& temporaryPath, unsigned long long conversion)
+    : m_source(source), m_inner(inner), m_temporaryPath(temporaryPath), m_conversion(conversion), m_removed(false)
 {
 }
 
-// The path goes, then the facade; its last reference closes the VLF file,
-// which itself stays on disk.
-ConvertedFileImpl::~ConvertedFileImpl() = default;
+// The temporary file goes, then the path and the facade, whose last
+// reference closes the VLF file.
+ConvertedFileImpl::~ConvertedFileImpl()
+{
+    try {
+        close();
+    } catch (...) {
+        // Nothing can be reported from here.
+    }
+}
 
-void ConvertedFileImpl::close() {}
+// The file is removed, but stays open: the reader still reads it.
+void ConvertedFileImpl::close()
+{
+    if (m_removed)
+        return;
+    m_removed = true;
+    removeTemporaryVlf(m_temporaryPath, m_conversion);
+}
 
 unsigned long long ConvertedFileImpl::getItemCount()
 {
@@ -94,6 +116,19 @@ System::Path temporaryVlfPath()
     return path;
 }
 
+unsigned long long startConversion()
+{
+    std::lock_guard<std::mutex> const lock(gConversionLock);
+    return ++gLatestConversion;
+}
+
+void removeTemporaryVlf(System::Path const& path, unsigned long long conversion)
+{
+    std::lock_guard<std::mutex> const lock(gConversionLock);
+    if (conversion == gLatestConversion)
+        System::FileSystem::getInstance().deleteFile(path);
+}
+
 Rc::Pointer<File> convertToVlf(ResponseFile& responseFile, System::Path const& path,
                                App::IMessagePublisher* publisher, Mem::CheckedPointer<App::ProgressReporter> progress)
 {
@@ -109,8 +144,9 @@ Rc::Pointer<File> convertToVlf(ResponseFile& responseFile, System::Path const& p
 
 } // namespace Private
 
-VmdlFileImpl::VmdlFileImpl(Rc::Pointer<File> const& inner, System::Path const& temporaryPath)
-    : ConvertedFileImpl(kSource, inner, temporaryPath)
+VmdlFileImpl::VmdlFileImpl(Rc::Pointer<File> const& inner, System::Path const& temporaryPath,
+                           unsigned long long conversion)
+    : ConvertedFileImpl(kSource, inner, temporaryPath, conversion)
 {
 }
 

@@ -12,15 +12,18 @@
 //   getItemCount, getPacketCount the VLF file's facade (under its mutex)
 //   getItem(n), getPacket(n)    the VLF file's implementation; "File not
 //                               open" when the reader holds none
-//   close, initialize           nothing
+//   close                       removes the temporary file (reads go on)
+//   initialize                  nothing
 //   appendItem, appendPacket    nothing, without error
 //
 // The temporary file is the process's temporary file name with the
 // extension "vlf", the same for every conversion in one process. Each
 // conversion removes the old file and creates the new one exclusively for
 // the owner alone (mode 0600), never through a link planted under the name.
-// The file stays on disk after the reader is released, until the next
-// conversion replaces it; a reader still open keeps reading its own file.
+// The file is removed when the reader that made it is closed or destroyed,
+// and when its conversion fails; a reader keeps reading its own file
+// through the file it holds open. A file that a later conversion made
+// under the same name is left to the reader of that conversion.
 #pragma once
 
 #include "Diag/Log/File.h"
@@ -65,11 +68,15 @@ public:
 
     System::Path const& getTemporaryPath() const { return m_temporaryPath; }
 
+    // Removes the temporary file, silently.
     ~ConvertedFileImpl() override;
 
 protected:
-    // source names the reader in the location of "File not open".
-    ConvertedFileImpl(char const* source, Rc::Pointer<File> const& inner, System::Path const& temporaryPath);
+    // source names the reader in the location of "File not open";
+    // conversion is the number startConversion gave the conversion that
+    // made the temporary file.
+    ConvertedFileImpl(char const* source, Rc::Pointer<File> const& inner, System::Path const& temporaryPath,
+                      unsigned long long conversion);
 
 private:
     Rc::Pointer<FileImpl> innerImpl(char const* function) const;
@@ -77,11 +84,22 @@ private:
     char const* m_source;
     Rc::Pointer<File> m_inner;
     System::Path m_temporaryPath;
+    unsigned long long m_conversion;
+    bool m_removed;
 };
 
 // The process's temporary file name with the extension "vlf", in the
 // temporary directory made ready (System::FileSystem::prepareTempDirectory).
 System::Path temporaryVlfPath();
+
+// Numbers the conversions of the process that make a temporary VLF file,
+// in the order they start; call it before the file is made.
+unsigned long long startConversion();
+
+// Removes the temporary VLF file at path unless a conversion that started
+// after the numbered one may have made the file there since. The file
+// system's "Could not delete" passes on.
+void removeTemporaryVlf(System::Path const& path, unsigned long long conversion);
 
 // Converts the recording attached to responseFile into a new VLF file at
 // path (the old file removed, the new one created for the owner alone)
@@ -90,15 +108,27 @@ Rc::Pointer<File> convertToVlf(ResponseFile& responseFile, System::Path const& p
                                App::IMessagePublisher* publisher, Mem::CheckedPointer<App::ProgressReporter> progress);
 
 // Steps 4 to 6 of both readers' open: the conversion into the temporary
-// VLF file and a new Reader over it.
+// VLF file and a new Reader over it. A conversion that fails removes its
+// file.
 template <class Reader>
 Rc::Pointer<FileImpl> convertRecording(ResponseFile& responseFile, App::IMessagePublisher* publisher,
                                        Mem::CheckedPointer<App::ProgressReporter> progress)
 {
     System::Path const path = temporaryVlfPath();
-    Rc::Pointer<File> const inner = convertToVlf(responseFile, path, publisher, progress);
+    unsigned long long const conversion = startConversion();
+    Rc::Pointer<File> inner;
+    try {
+        inner = convertToVlf(responseFile, path, publisher, progress);
+    } catch (...) {
+        try {
+            removeTemporaryVlf(path, conversion);
+        } catch (...) {
+            // The conversion's own failure is the one to report.
+        }
+        throw;
+    }
     Rc::Pointer<Reader> reader;
-    reader.create(inner, path);
+    reader.create(inner, path, conversion);
     return reader;
 }
 
@@ -126,7 +156,7 @@ public:
                                         Rc::Pointer<VShrink4Hash> const& hash4, App::IMessagePublisher* publisher,
                                         Progress progress);
 
-    VmdlFileImpl(Rc::Pointer<File> const& inner, System::Path const& temporaryPath);
+    VmdlFileImpl(Rc::Pointer<File> const& inner, System::Path const& temporaryPath, unsigned long long conversion);
     ~VmdlFileImpl() override;
 };
 

@@ -30,6 +30,8 @@ constexpr int kTransferFailedLine = 74;
 constexpr int kSeekFailedLine = 79;
 constexpr int kPositionFailedLine = 84;
 constexpr int kFlushFailedLine = 89;
+// No line is fixed for this site: it names its own.
+constexpr int kCloseFailedLine = 94;
 
 [[noreturn]] void throwAlreadyOpen(char const* function)
 {
@@ -87,6 +89,11 @@ constexpr int kFlushFailedLine = 89;
 [[noreturn]] void throwFlushFailed()
 {
     LANG_THROW_IN(kSource, kFlushFailedLine, "flush", Lang::Exception("fflush failed"));
+}
+
+[[noreturn]] void throwCloseFailed(char const* message, int error)
+{
+    LANG_THROW_IN(kSource, kCloseFailedLine, "close", Lang::ErrnoException(message, error));
 }
 
 typedef FileOpenModeEnumerationTraits OpenMode;
@@ -207,7 +214,9 @@ File::File() : m_access(0), m_stream(nullptr), m_temporary(false) {}
 
 File::~File()
 {
-    close();
+    // Nothing can be reported from here: a caller that must know whether
+    // the bytes reached the file closes it first.
+    closeStream();
 }
 
 void File::open(Path const& path, FileOpenMode const& openMode, FileAccessMode const& access, FileAccessMode const&,
@@ -300,10 +309,20 @@ void File::openTemp()
     m_temporary = true;
 }
 
-void File::close()
+File::CloseResult File::closeStream()
 {
+    CloseResult result;
     if (m_stream != nullptr) {
-        std::fclose(m_stream);
+        // The buffered bytes go first, so that a write the system refuses
+        // (a full device, a file-size limit) is told apart from the close.
+        if (std::fflush(m_stream) != 0) {
+            result.failed = "fflush failed";
+            result.error = errno;
+        }
+        if (std::fclose(m_stream) != 0 && result.failed == nullptr) {
+            result.failed = "fclose failed";
+            result.error = errno;
+        }
         m_stream = nullptr;
         if (m_temporary)
             ::unlink(m_path.toString().c_str());
@@ -311,6 +330,14 @@ void File::close()
     m_path = Path();
     m_access = 0;
     m_temporary = false;
+    return result;
+}
+
+void File::close()
+{
+    CloseResult const result = closeStream();
+    if (result.failed != nullptr)
+        throwCloseFailed(result.failed, result.error);
 }
 
 unsigned long long File::read(unsigned char* data, unsigned long long n)

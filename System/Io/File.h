@@ -114,7 +114,10 @@ public:
     void openTemp();
 
     // Closes the stream if one is open (a temporary file is removed), then
-    // empties the path and sets the access mode to 0. Throws nothing.
+    // empties the path and sets the access mode to 0. The stream's buffered
+    // bytes are flushed first; when that or the close fails, the file is
+    // closed all the same and Lang::ErrnoException "fflush failed" or
+    // "fclose failed" reports it: the bytes may not have reached the file.
     void close() override;
 
     // Up to n bytes; 0 at the end of the file. n = 0 returns 0 even when
@@ -153,6 +156,15 @@ public:
     File& operator=(File const&) = delete;
 
 private:
+    // What closing the stream met: the failing step's message and its
+    // errno, or no message.
+    struct CloseResult
+    {
+        char const* failed = nullptr;
+        int error = 0;
+    };
+    CloseResult closeStream();
+
     // The open mode's requirement on the file system (the left half of the
     // table above).
     void verifyOpenRequirements(Path const& path, FileOpenMode const& openMode, FileAccessMode const& access) const;

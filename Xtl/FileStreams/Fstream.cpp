@@ -173,7 +173,8 @@ bool BasicStdStreamBufferAdapter<Utf8>::close()
 {
     if (!m_stream)
         return true;
-    // The flush reaches the C stream, whose own close reports nothing.
+    // The flush reaches the C stream; a failing flush or close of the file
+    // makes the result false.
     bool ok = true;
     try {
         writePending();

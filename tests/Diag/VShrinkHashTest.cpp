@@ -231,6 +231,46 @@ TEST(VShrink3Hash, LineReader)
     EXPECT_EQ(table->size(), 2u);
 }
 
+// A line reader over a text's lines, whose end comes once the last line
+// has been read, and the istream overload, on the same texts.
+TEST(VShrink3Hash, BothParsersReadEveryLine)
+{
+    struct Lines : System::Io::BasicStreamReader<Lang::Platform::Utf8>
+    {
+        std::vector<std::string> lines;
+        std::size_t next = 0;
+        bool isEnd() override { return next == lines.size(); }
+        Lang::String readLine() override { return Lang::String(lines.at(next++).c_str()); }
+    };
+    struct Row
+    {
+        char const* text;
+        std::vector<std::string> lines;
+        std::uint64_t entries;
+        unsigned version;
+    } const rows[] = {
+        {"1:a.c:x\n2:b.c:y", {"1:a.c:x", "2:b.c:y"}, 2, 0},
+        {"1:a.c:x\n2:b.c:y\n", {"1:a.c:x", "2:b.c:y"}, 2, 0},
+        {"1:a.c:x\n<version>4", {"1:a.c:x", "<version>4"}, 1, 4},
+        {"7:only.c:one", {"7:only.c:one"}, 1, 0},
+        {"", {}, 0, 0},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.text);
+        Rc::Pointer<Lines> reader;
+        reader.create();
+        reader->lines = row.lines;
+        Rc::Pointer<Table> table;
+        table.create();
+        table->parse(reader);
+        Rc::Pointer<Table> const streamed = parsed(row.text);
+        EXPECT_EQ(streamed->size(), row.entries);
+        EXPECT_EQ(table->size(), row.entries);
+        EXPECT_EQ(streamed->getVersion(), row.version);
+        EXPECT_EQ(table->getVersion(), row.version);
+    }
+}
+
 TEST(VShrink4Hash, LoadOpensTheFileAndAddsNothing)
 {
     TempDir dir;

@@ -86,6 +86,15 @@ TEST(DlfFileTest, ScanTable)
          "Packet with length of zero at index 3; cannot continue parsing"},
         {"a bad record, then zero bytes", Join({a, c, HeaderOf(5, 1, 0), Image(64, 0)}), "0A01 0C03 ", ""},
         {"a bad record, then a good one", Join({a, HeaderOf(7, 1, 0), Image(3, 0), b}), "0A01 ", ""},
+        // Nothing but zeros from a length of 0 to the end: space reserved
+        // ahead, or lost to a power cut; the records before it stay.
+        {"four records, then 4,096 zero bytes", Join({a, b, c, a, Image(4096, 0)}), "0A01 0B02 0C03 0A01 ", ""},
+        {"a zero header alone", Image(12, 0), "", ""},
+        {"a zero tail longer than the read buffer", Join({b, Image(3 << 20, 0)}), "0B02 ", ""},
+        {"a zero tail with one other byte at its end", Join({a, b, Image(4095, 0), Image(1, 0x01)}), nullptr,
+         "Packet with length of zero at index 2; cannot continue parsing"},
+        {"length 0 with a log code, then zeros", Join({a, HeaderOf(0, 1, 0), Image(100, 0)}), nullptr,
+         "Packet with length of zero at index 1; cannot continue parsing"},
     };
     TempDir dir;
     for (Row const& row : rows) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CompressedFrames.h"
 #include "Diag/CompressedFrame.h"
 #include "Lang/InsufficientBufferException.h"
 #include "Lang/OutOfRangeException.h"
@@ -97,18 +98,6 @@ Bytes MultiSimV2(unsigned short processorId, Bytes const& name, Bytes const& inn
     return Hex("98 02") + Le16(processorId) + Bytes{static_cast<std::uint8_t>(name.size())} +
            Hex("03 88 77 66 55 44 33 22 11") + name + inner;
 }
-
-constexpr unsigned char kLz4 = 0;
-constexpr unsigned char kZlib = 1;
-constexpr unsigned char kMarked = 0;
-constexpr unsigned char kHdlc = 1;
-
-Bytes Compressed(unsigned char algorithm, unsigned char option, Bytes const& payload)
-{
-    return Hex("9B") + Le16(payload.size()) + Bytes{option, algorithm} + Hex("AB CD") + payload;
-}
-
-Bytes Marked(Bytes const& inner) { return Hex("7E 01") + Le16(inner.size()) + inner + Hex("7E"); }
 
 // A zlib-compressed frame of one marked inner frame.
 Bytes ZlibAround(Bytes const& inner) { return Compressed(kZlib, kMarked, Zlib(Marked(inner))); }
@@ -395,6 +384,49 @@ TEST(FileCreatorFrames, DecompressedBytesPerResponseAreBounded)
     EXPECT_EQ(w.ids(), std::vector<std::string>(65, "3/4"));
     EXPECT_EQ(Messages(w.publisher), "1|VMDL Conversion|Too many compressed frames|Frame with command code 155 stored "
                                      "unconverted: more than 4194304 decompressed bytes inside one response\n");
+}
+
+TEST(FileCreatorFrames, AConversionsBudgetBoundsItsCompressedFrames)
+{
+    // A budget of 10 bytes: two frames of 8 decompressed bytes spend it,
+    // so the third, and the one nested in the fourth, are stored whole.
+    Bytes const raw = Hex("4B 01 02 03 04 05 06 07");
+    Bytes const nested = MultiSimV1(6, 8, ZlibAround(raw));
+    std::string const spent = "1|VMDL Conversion|Too many compressed frames|Frame with command code 155 stored "
+                              "unconverted: the conversion's 10 decompressed bytes are spent\n";
+    Writer w;
+    {
+        Diag::Log::InflationBudget const budget(10);
+        for (int i = 0; i < 3; ++i)
+            w.write(ZlibAround(raw), System::Time::DateTime(), 3, 4);
+        w.write(nested, System::Time::DateTime(), 3, 4);
+        EXPECT_TRUE(budget.reached());
+        EXPECT_EQ(budget.getBytes(), 10u);
+    }
+    EXPECT_EQ(w.packets(), (std::vector<std::string>{Packet("3/4", Raw(raw)), Packet("3/4", Raw(raw)),
+                                                     Packet("3/4", Raw(ZlibAround(raw))),
+                                                     Packet("8/6", Raw(ZlibAround(raw)))}));
+    EXPECT_EQ(Messages(w.publisher), spent + spent);
+    // Once the budget is gone the writer decompresses again; an inner budget
+    // counts while it is open, and the outer one afterwards.
+    Diag::Log::InflationBudget const outer(~0ull);
+    {
+        Diag::Log::InflationBudget const inner(0);
+        w.write(ZlibAround(raw));
+        EXPECT_TRUE(inner.reached());
+    }
+    w.write(ZlibAround(raw));
+    EXPECT_FALSE(outer.reached());
+    EXPECT_EQ(w.log.records.back(), Raw(raw));
+    EXPECT_EQ(w.log.records.size(), 6u);
+}
+
+TEST(FileCreatorFrames, TheBudgetOfARecording)
+{
+    // 16 bytes for each byte of the recording and 1 MiB, saturating.
+    EXPECT_EQ(Diag::Log::InflationBudget::forRecording(0), 1048576u);
+    EXPECT_EQ(Diag::Log::InflationBudget::forRecording(3954), 3954u * 16 + 1048576);
+    EXPECT_EQ(Diag::Log::InflationBudget::forRecording(~0ull / 16), ~0ull);
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "Diag/Log/File.h"
 #include "FakeFileImpl.h"
 #include "Lang/InsufficientBufferException.h"
 #include "Lang/NullPointerException.h"
 #include "Lang/OutOfRangeException.h"
+#include "Support/FailingWrites.h"
 #include "Support/LangThrown.h"
 #include "Support/TempDir.h"
 
@@ -393,6 +396,71 @@ TEST(LogFileTest, SaveAsRefusesReadOnlyFormatsBeforeOpening)
     }
     EXPECT_EQ(log.getPacketCalls, 0);
     EXPECT_EQ(log.closeCalls, 0);
+}
+
+// Records appended through the facade that cannot all reach the file: the
+// close, or the saveAs that closes its copy, reports the loss. Thirty
+// 200-byte log records, 6,000 bytes in all, for 4,096 bytes of room; an
+// ISF file also just short of its trailer, whose last bytes wait in the C
+// stream's buffer until the file closes.
+TEST(LogFileTest, ALostWriteFailsTheCloseAndTheCopy)
+{
+    TempDir dir;
+    TempDir sources;
+    std::vector<std::vector<unsigned char>> records;
+    for (unsigned short i = 0; i < 30; ++i)
+        records.push_back(MakeRecord(200, static_cast<unsigned short>(0x1010 + i), 1000 + i));
+    auto const open = [](std::string const& path, System::Io::FileAccessMode::Enum access) {
+        return File::open(System::Path(path.c_str()), access, "tool", 1, 2, "1.2", {}, {}, nullptr, nullptr);
+    };
+    auto const write = [&](std::string const& path) {
+        Rc::Pointer<File> const file = open(path, System::Io::FileAccessMode::ReadWrite);
+        for (std::vector<unsigned char> const& record : records)
+            file->appendPacket(reinterpret_cast<Diag::Log::Record const*>(record.data()), System::Time::DateTime(),
+                               255, 255);
+        return file;
+    };
+    std::string const source = sources.File("source.dlf");
+    write(source)->close();
+    std::string const whole = sources.File("whole.isf");
+    write(whole)->close();
+    std::uint64_t const isfSize = std::filesystem::file_size(whole);
+
+    // Appends then close, or saveAs of the source; what the call did.
+    auto const check = [&](std::string const& path, bool saveAs) {
+        LangThrown const thrown = CatchLang([&] {
+            if (saveAs)
+                open(source, System::Io::FileAccessMode::Read)
+                    ->saveAs(System::Path(path.c_str()), "tool", 1, 2, "1.2", nullptr, nullptr);
+            else
+                write(path)->close();
+        });
+        return std::string(thrown.type != nullptr ? "reported: " + thrown.what : "returned normally");
+    };
+    struct Row
+    {
+        char const* name;
+        bool saveAs;
+        std::uint64_t room; // 0: the ISF file less 8 bytes
+    } const rows[] = {
+        {"log.dlf", false, 4096}, {"log.vlf", false, 4096}, {"log.isf", false, 0},
+        {"copy.dlf", true, 4096}, {"copy.vlf", true, 4096}, {"copy.isf", true, 0},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string const path = dir.File(row.name);
+        std::string const limited =
+            WithFileSizeLimit(row.room != 0 ? row.room : isfSize - 8, [&] { return check(path, row.saveAs); });
+        EXPECT_EQ(limited.rfind("reported: ", 0), 0u) << limited;
+    }
+    // A 64 KiB device with 4 KiB free.
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string const path = dir.File(row.name);
+        std::string const full = OnFullTmpfs(dir.Path(), 4096, [&] { return check(path, row.saveAs); });
+        SKIP_WITHOUT_FAILING_DEVICE(full);
+        EXPECT_EQ(full.rfind("reported: ", 0), 0u) << full;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Diag/Log/File.h"
 #include "Diag/Log/IsfFileImpl.h"
@@ -173,6 +174,76 @@ TEST_F(IsfFileTest, RecoversAFileThatWasNotClosed)
     IsfImage empty;
     empty.Block(kBase);
     EXPECT_EQ(OpenRead(Save(empty))->getItemCount(), 0u);
+
+    // The magic alone, of either kind: a writer that stopped, or closed,
+    // before its first item reached the file.
+    for (std::uint32_t magic : {0xAB603108u, 0xAB603107u}) {
+        auto file = OpenRead(Save(IsfImage(magic)));
+        EXPECT_EQ(file->getItemCount(), 0u) << magic;
+        EXPECT_EQ(CatchLang([&] { file->getItem(0); }).what, "nItem (0) out of range");
+    }
+
+    // Block 0 links to the place of block 1, which never reached the file
+    // (a writer stopped right after linking it), or to one past the end.
+    for (std::uint64_t past : {0u, 1000u}) {
+        IsfImage linked = TwoBlocks(3);
+        linked.bytes.resize(linked.blocks[1]);
+        linked.Put(4 + IsfImage::kLink, linked.bytes.size() + past, 8);
+        auto file = OpenRead(Save(linked));
+        EXPECT_EQ(file->getItemCount(), 8192u) << past;
+        EXPECT_EQ(ItemBytes(file->getItem(8191)), Numbered(8191));
+    }
+}
+
+// A closed file cut short anywhere keeps the items whose records lie whole
+// before the cut: the walk ends at the first link past the end.
+TEST_F(IsfFileTest, AClosedFileCutShortKeepsItsWholeItems)
+{
+    // Items of 8 stored bytes.
+    auto const stored = [](std::uint64_t i) {
+        Bytes bytes = Numbered(i);
+        bytes.resize(8, 0xEE);
+        return bytes;
+    };
+    IsfImage image;
+    std::vector<std::uint64_t> ends; // where each item's record ends
+    for (std::uint64_t i = 0; i < 20000; ++i) {
+        if (i % 8192 == 0)
+            image.Block(kBase + i);
+        image.Item(1, stored(i), i % 200);
+        ends.push_back(image.bytes.size());
+    }
+    image.Close();
+    std::uint64_t const size = image.bytes.size();
+    std::uint64_t const block1 = image.blocks[1];
+    std::uint64_t const block2 = image.blocks[2];
+    struct Row
+    {
+        char const* name;
+        std::uint64_t cut;
+    } const rows[] = {
+        {"30%, in the records of block 0", size * 30 / 100},
+        {"55%, in the records of block 1", size * 55 / 100},
+        {"inside index block 1", block1 + 100},
+        {"right after the first record of block 1", ends[8192]},
+        {"one byte short of that record", ends[8192] - 1},
+        {"inside index block 2", block2 + IsfImage::kBlockSize - 1},
+        {"in the trailer", size - 1},
+    };
+    ASSERT_LT(rows[0].cut, block1);
+    ASSERT_GT(rows[1].cut, block1 + IsfImage::kBlockSize);
+    ASSERT_LT(rows[1].cut, block2);
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        IsfImage cut = image;
+        cut.bytes.resize(row.cut);
+        std::uint64_t whole = 0;
+        while (whole < ends.size() && ends[whole] <= row.cut)
+            ++whole;
+        auto file = OpenRead(Save(cut));
+        ASSERT_EQ(file->getItemCount(), whole);
+        EXPECT_EQ(ItemBytes(file->getItem(whole - 1)), stored(whole - 1));
+    }
 }
 
 TEST_F(IsfFileTest, RefusesFilesThatCannotBeRead)
@@ -185,10 +256,6 @@ TEST_F(IsfFileTest, RefusesFilesThatCannotBeRead)
     IsfImage self = TwoBlocks(3);
     self.Put(4 + IsfImage::kLink, 4, 8);
     EXPECT_EQ(OpenFails(self), "Invalid ISF file");
-
-    IsfImage end = TwoBlocks(3);
-    end.Put(4 + IsfImage::kLink, end.bytes.size(), 8);
-    EXPECT_EQ(OpenFails(end), "Invalid ISF file");
 
     // A link into the block it leaves.
     IsfImage overlap = TwoBlocks(3);
@@ -212,8 +279,13 @@ TEST_F(IsfFileTest, RefusesFilesThatCannotBeRead)
     three.bytes.resize(3);
     EXPECT_EQ(OpenFails(three), "Invalid ISF file");
 
-    // Only the magic: the seek to the trailer fails.
-    EXPECT_FALSE(OpenFails(IsfImage()).empty());
+    // Short of a trailer and more than the magic alone: the seek to the
+    // trailer fails.
+    IsfImage five;
+    five.bytes.push_back(0);
+    EXPECT_EQ(OpenFails(five), "seek failed");
+    IsfImage otherMagic(0xAB603109);
+    EXPECT_EQ(OpenFails(otherMagic), "seek failed");
 
     EXPECT_EQ(CatchLang([&] { OpenRead(dir.File("missing.isf")); }).what,
               "File: " + dir.File("missing.isf") + " does not exist.");
@@ -234,6 +306,7 @@ TEST_F(IsfFileTest, ABrokenDirectoryFallsBackToTheChain)
         {"first block not at 4", directory, 5, 8},
         {"offsets not increasing", directory + 16, 4, 8},
         {"a block past the directory", directory + 16, directory, 8},
+        {"blocks overlapping", directory + 16, 4 + IsfImage::kBlockSize - 1, 8},
         {"a count needing more blocks than the file has", good.bytes.size() - 8, 0xFFFFFFFF, 4},
     };
     for (Row const& row : rows) {
@@ -244,6 +317,17 @@ TEST_F(IsfFileTest, ABrokenDirectoryFallsBackToTheChain)
         EXPECT_EQ(file->getItemCount(), 8202u);
         EXPECT_EQ(ItemBytes(file->getItem(8201)), Numbered(8201));
     }
+
+    // A directory of blocks a byte apart whose count needs them all: a
+    // small file cannot claim a count that its blocks cannot hold.
+    IsfImage claims = TwoBlocks(10);
+    for (std::uint64_t k = 0; k < 64; ++k) {
+        std::uint64_t const at = claims.bytes.size();
+        claims.Put(at, 4 + k, 8);
+        claims.Put(at + 8, kBase, 8);
+    }
+    claims.Trailer(64 * 8192);
+    EXPECT_EQ(OpenRead(Save(claims))->getItemCount(), 8202u);
 
     // The last bytes of an item that merely look like a trailer.
     IsfImage lookalike;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Diag/Log/File.h"
 #include "Diag/Log/IsfFileImpl.h"
 #include "Diag/Log/IsfItemImpl.h"
 #include "Diag/Log/IsfPacketImpl.h"
@@ -85,6 +86,11 @@ TEST(IsfPacketTest, BuildsTheRecordOfEachCommand)
     } const rows[] = {
         {"log response", Join({{0x10, 0x00, 0x14, 0x00}, Header(16, 0x1234, kStampValue), {1, 2, 3, 4}}), kResponse,
          Join({Header(16, 0x1234, kStampValue), {1, 2, 3, 4}}), 4096},
+        // The record's length field claims more than the item holds: it is
+        // cut to the 16 bytes there.
+        {"log record longer than its item",
+         Join({{0x10, 0x00, 0x10, 0x00}, Header(0xFFFF, 0x1010, kStampValue), {0xAA, 0xBB, 0xCC, 0xDD}}), kResponse,
+         Join({Header(16, 0x1010, kStampValue), {0xAA, 0xBB, 0xCC, 0xDD}}), 4096},
         {"request", {0x4B, 0x12, 0x00, 0x28, 0x00}, kRequest, Join({Header(17, 0x1FEA, 0), {0x4B, 0x12, 0x00, 0x28, 0x00}}),
          4096},
         {"response", {0x4B, 0x12, 0x00, 0x28, 0x00}, kResponse,
@@ -201,6 +207,35 @@ TEST(IsfPacketTest, FilePacketsAreItsItemsAsRecords)
     // Packets outlive the file.
     file->close();
     EXPECT_EQ(RecordBytes(request), Join({Header(15, 0x1FEA, 0), {0x4B, 0x12, 0x00}}));
+}
+
+// A log record that claims more bytes than its item holds is saved with
+// the bytes there, as its packet presents it.
+TEST(IsfPacketTest, ARecordLongerThanItsItemIsSavedAsItsPacket)
+{
+    IsfImage image;
+    image.Block(1000);
+    Bytes const record = Join({Header(0xFFFF, 0x1010, kStampValue), {0xAA, 0xBB, 0xCC, 0xDD}});
+    image.Item(5, Join({{0x10, 0x00, 0x10, 0x00}, record}), 6);
+    image.Close();
+    TempDir dir;
+    std::string const path = dir.File("long.isf");
+    image.Save(path);
+    auto const open = [](std::string const& name) {
+        return Diag::Log::File::open(System::Path(name.c_str()), System::Io::FileAccessMode::Read, "", 0, 0, "", {}, {},
+                                     nullptr, nullptr);
+    };
+    Rc::Pointer<Diag::Log::File> const file = open(path);
+    ASSERT_EQ(file->getPacketCount(), 1u);
+    EXPECT_EQ(file->getPacket(0)->getLength(), 16);
+    std::string const copy = dir.File("long.dlf");
+    file->saveAs(System::Path(copy.c_str()), "", 0, 0, "", nullptr, nullptr);
+    Rc::Pointer<Diag::Log::File> const saved = open(copy);
+    ASSERT_EQ(saved->getPacketCount(), 1u);
+    Rc::Pointer<Diag::Log::Packet> const packet = saved->getPacket(0);
+    auto const* const bytes = reinterpret_cast<unsigned char const*>(packet->getRecord());
+    EXPECT_EQ(Bytes(bytes, bytes + packet->getLength()),
+              Join({Header(16, 0x1010, kStampValue), {0xAA, 0xBB, 0xCC, 0xDD}}));
 }
 
 } // namespace

@@ -341,6 +341,7 @@ TEST_F(IsfWriteTest, ClosingWritesTheDirectoryOnceAndOnlyAfterItems)
     std::string const empty = Path("empty.isf");
     OpenWrite(empty)->close();
     EXPECT_EQ(ReadFileBytes(empty), (Bytes{0x08, 0x31, 0x60, 0xAB}));
+    EXPECT_EQ(Open(empty, System::Io::FileAccessMode::Read)->getItemCount(), 0u);
 
     // The last release of a file nobody closed closes it.
     std::string const dropped = Path("dropped.isf");
@@ -513,6 +514,20 @@ TEST_F(IsfWriteDeathTest, AnUnclosedFileKeepsWhatWasFlushed)
     Rc::Pointer<Diag::Log::FileImpl> const file = Open(path, System::Io::FileAccessMode::Read);
     ASSERT_EQ(file->getItemCount(), 3u);
     EXPECT_EQ(ItemBytes(file->getItem(2)), Bytes{0x7C} + Bytes(9, 2));
+
+    // Ended right after item 8,193 started block 1: block 0 went out
+    // linked to block 1's place, at the end of the file.
+    std::string const linked = Path("linked.isf");
+    EXPECT_EXIT(WriteAndExit(linked, 8193, 10, 0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(std::filesystem::file_size(linked), 4 + kBlock + 8192 * 11);
+    Rc::Pointer<Diag::Log::FileImpl> const recovered = Open(linked, System::Io::FileAccessMode::Read);
+    ASSERT_EQ(recovered->getItemCount(), 8192u);
+    EXPECT_EQ(ItemBytes(recovered->getItem(8191)), Bytes{0x7C} + Bytes(9, static_cast<std::uint8_t>(8191)));
+
+    // Ended before the first flush: the magic alone, which holds no items.
+    std::string const empty = Path("empty.isf");
+    EXPECT_EXIT(WriteAndExit(empty, 1, 10, 0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Open(empty, System::Io::FileAccessMode::Read)->getItemCount(), 0u);
 }
 
 TEST_F(IsfWriteDeathTest, TheBufferIsWrittenBeforeItWouldFill)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CompressedFrames.h"
 #include "ConversionRecorders.h"
 #include "Diag/Log/File.h"
 #include "Diag/Log/Vmdl2FileHeader.h"
@@ -21,6 +22,7 @@
 #include "Lang/ErrnoException.h"
 #include "RecordingFixtures.h"
 #include "Shared/ByteOrder.h"
+#include "Support/Compress.h"
 #include "Support/Files.h"
 #include "Support/LangThrown.h"
 #include "Support/RecordingProgress.h"
@@ -168,6 +170,68 @@ TEST_F(Recordings, TwoReadersOneAfterTheOtherKeepTheirOwnPackets)
     first->close();
     EXPECT_EQ(first->getPacketCount(), 0u);
     EXPECT_EQ(impl->getPacket(1)->getRecord()->getLength(), items[0].size());
+}
+
+TEST_F(Recordings, TheTemporaryVlfGoesWithItsReader)
+{
+    std::string const temporary = TemporaryVlf();
+    Bytes const recording = HdlcEncode(LogResponse(SampleItems()[0]));
+    // Closed through the facade, or released.
+    Rc::Pointer<File> closed = Open(Write("closed.vmdl", recording));
+    EXPECT_EQ(Describe(temporary).substr(0, 1), "'");
+    closed->close();
+    EXPECT_EQ(Describe(temporary), "missing");
+    Open(Write("released.vmdl2", Vmdl2Header(6, 1, 1) + recording));
+    EXPECT_EQ(Describe(temporary), "missing");
+
+    // The reader's own close removes the file it made; its packets stay.
+    Rc::Pointer<File> const first = Open(Write("first.vmdl", recording));
+    Rc::Pointer<Diag::Log::FileImpl> const impl = first->getImpl();
+    impl->close();
+    EXPECT_EQ(Describe(temporary), "missing");
+    EXPECT_EQ(RecordBytes(first->getPacket(1)), SampleItems()[0]);
+
+    // A reader leaves the file of a later conversion to its own reader.
+    Rc::Pointer<File> older = Open(Write("older.vmdl", recording));
+    Rc::Pointer<File> const newer = Open(Write("newer.vmdl", recording));
+    older.reset();
+    EXPECT_NE(Describe(temporary), "missing");
+    EXPECT_EQ(Items(newer), (std::vector<Bytes>{SampleItems()[0]}));
+    newer->close();
+    EXPECT_EQ(Describe(temporary), "missing");
+}
+
+// A recording whose compressed frames would inflate past 16 times its size
+// and 1 MiB: the frames past that budget are stored whole, each with a
+// warning, and one more warning ends the conversion.
+TEST_F(Recordings, CompressedFramesInflateWithinTheRecordingsBudget)
+{
+    // Three frames, each of 2,000 marked responses of 1,000 bytes (2 MB),
+    // compressed to a few kilobytes.
+    Bytes response(1000, 0x5A);
+    response[0] = 0x4B;
+    Bytes const one = Marked(response);
+    Bytes marked;
+    for (int i = 0; i < 2000; ++i)
+        marked.insert(marked.end(), one.begin(), one.end());
+    Bytes const frame = Compressed(kZlib, kMarked, Zlib(marked));
+    Bytes const recording = HdlcEncode(frame) + HdlcEncode(frame) + HdlcEncode(frame);
+    unsigned long long const budget = 16 * recording.size() + 1048576;
+    ASSERT_LT(budget, marked.size()) << "one frame spends the budget";
+
+    Rc::Pointer<File> const file = Open(Write("bomb.vmdl", recording));
+    // The header, the first frame's responses, then the two frames whole.
+    ASSERT_EQ(file->getPacketCount(), 1u + 2000 + 2);
+    EXPECT_EQ(RecordBytes(file->getPacket(2000)), LogItem(0x1FF0, 0, response));
+    EXPECT_EQ(RecordBytes(file->getPacket(2001)), LogItem(0x1FF0, 0, frame));
+    std::string const spent = "1|VMDL Conversion|Too many compressed frames|Frame with command code 155 stored "
+                              "unconverted: the conversion's " +
+                              std::to_string(budget) + " decompressed bytes are spent";
+    EXPECT_EQ(publisher.messages,
+              (Lines{spent, spent,
+                     "1|VMDL Conversion|Decompression budget reached|The compressed frames of the " +
+                         std::to_string(recording.size()) + "-byte recording reached " + std::to_string(budget) +
+                         " decompressed bytes; the compressed frames after that were stored unconverted"}));
 }
 
 TEST_F(Recordings, AppendsToARecordingChangeNothing)

@@ -17,6 +17,7 @@
 #include "Lang/ErrnoException.h"
 #include "System/FileSystem.h"
 #include "System/Io/BasicStreamBuffer.h"
+#include "Support/FailingWrites.h"
 #include "Support/Files.h"
 #include "Support/LangThrown.h"
 #include "Support/TempDir.h"
@@ -501,6 +502,39 @@ TEST(File, TemporaryFileNeverFollowsAPlantedLink)
     EXPECT_EQ(Open(file, name, kCreateAlways, kReadWrite), "Failed to Open File \"P\": Files exist.");
     EXPECT_EQ(Describe(dir.File("absent")), "missing");
     unlink(name.c_str());
+}
+
+// A close whose buffered bytes cannot reach the file says so, and the file
+// is closed all the same; a file destroyed with such bytes says nothing.
+TEST(File, ACloseThatLosesBytesReportsIt)
+{
+    TempDir dir;
+    // 1,000 bytes wait in the C stream's buffer; the system takes at most
+    // 100 of them.
+    auto const check = [&dir] {
+        std::string const path = dir.File("lost");
+        Rc::Local<File> file;
+        std::string outcome = Open(file, path, kCreateAlways, kWrite);
+        std::string const bytes(1000, 'x');
+        outcome += "wrote " + std::to_string(file.write(reinterpret_cast<unsigned char const*>(bytes.data()),
+                                                        bytes.size()));
+        LangThrown const thrown = CatchLang([&] { file.close(); });
+        outcome += ", " + std::string(thrown.Is<Lang::ErrnoException>() ? "errno " : "") +
+                   Message(thrown, path) + (IsLocation(thrown.where, "close") ? "" : " at " + thrown.where);
+        outcome += file.isOpen() ? ", still open" : ", closed";
+        outcome += ", kept " + std::to_string(FileText(path).size());
+        // The destructor of a file with such bytes throws nothing.
+        {
+            Rc::Local<File> quiet;
+            Open(quiet, dir.File("quiet"), kCreateAlways, kWrite);
+            quiet.write(reinterpret_cast<unsigned char const*>(bytes.data()), bytes.size());
+        }
+        return outcome;
+    };
+    EXPECT_EQ(WithFileSizeLimit(100, check), "wrote 1000, errno fflush failed: Unknown Errno, closed, kept 100");
+    std::string const full = OnFullTmpfs(dir.Path(), 0, check);
+    SKIP_WITHOUT_FAILING_DEVICE(full);
+    EXPECT_EQ(full, "wrote 1000, errno fflush failed: No space left on device., closed, kept 0");
 }
 
 } // namespace
