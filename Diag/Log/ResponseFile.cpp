@@ -6,6 +6,7 @@
 #include "Diag/Log/IsfFileImpl.h"
 #include "Diag/Log/VlfFileImpl.h"
 #include "Diag/Log/Vmdl2FileHeader.h"
+#include "Lang/ErrnoException.h"
 #include "Lang/Throw.h"
 #include "System/Io/File.h"
 #include "System/Net/Hdlc/Frame.h"
@@ -178,6 +179,10 @@ void ResponseFile::convert(Rc::Pointer<Log::File> const& file, bool writeHeader,
             try {
                 processFrame(file, m_frame);
                 ++m_frameNumber;
+            } catch (Lang::ErrnoException const&) {
+                // The target could not be written: that is no fault of the
+                // frame's, and the conversion cannot go on without loss.
+                throw;
             } catch (Lang::Exception const& e) {
                 reports->report(e, context);
                 invalidFrames = true;

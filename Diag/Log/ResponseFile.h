@@ -19,6 +19,9 @@
 //                             convert"; the summary below
 //   converted                 none                                  yes
 //
+// A target that cannot be written (Lang::ErrnoException) is no bad frame:
+// it ends the conversion and passes on.
+//
 // <n> counts the counted frames before it, from 0. The summary Warning
 // ("Converting vmdl to isf", "Invalid HDLC frame", ...) goes out once at
 // the end of a conversion that met empty frames or frames whose writing

@@ -135,10 +135,14 @@ Rc::Pointer<File> convertToVlf(ResponseFile& responseFile, System::Path const& p
     // The conversion's own creation of a VLF target, but private to the
     // owner: the old file is removed and the new one created exclusively
     // with mode 0600.
-    Rc::Pointer<FileImpl> const impl = VlfFileImpl::attach(
-        openRecordStream(path, System::Io::FileAccessMode::ReadWrite, System::Io::File::Flags::OwnerOnly), progress);
+    Rc::Pointer<VlfFileImpl::Stream> const stream =
+        openRecordStream(path, System::Io::FileAccessMode::ReadWrite, System::Io::File::Flags::OwnerOnly);
+    Rc::Pointer<FileImpl> const impl = VlfFileImpl::attach(stream, progress);
     Rc::Pointer<File> const file = File::attach(impl, Mem::CheckedPointer<App::ProgressReporter>());
     responseFile.convert(file, true, publisher, progress);
+    // Every record reaches the file before it is read as the recording: a
+    // write that fails fails the conversion.
+    stream->flush();
     return file;
 }
 

@@ -23,6 +23,7 @@
 #include "RecordingFixtures.h"
 #include "Shared/ByteOrder.h"
 #include "Support/Compress.h"
+#include "Support/FailingWrites.h"
 #include "Support/Files.h"
 #include "Support/LangThrown.h"
 #include "Support/RecordingProgress.h"
@@ -199,6 +200,31 @@ TEST_F(Recordings, TheTemporaryVlfGoesWithItsReader)
     EXPECT_EQ(Items(newer), (std::vector<Bytes>{SampleItems()[0]}));
     newer->close();
     EXPECT_EQ(Describe(temporary), "missing");
+}
+
+// A temporary VLF that cannot be written whole (no file may grow past
+// 256 KiB, as on a full disk) fails the open with the write's error, and
+// the file goes; a conversion under the limit opens.
+TEST_F(Recordings, ATemporaryVlfThatCannotBeWrittenFailsTheOpen)
+{
+    std::string const temporary = TemporaryVlf();
+    Bytes const item = LogItem(0x1098, 5, Bytes(1500, 0x11));
+    Bytes recording;
+    for (int i = 0; i < 1000; ++i)
+        recording = recording + HdlcEncode(LogResponse(item));
+    std::string const path = Write("large.vmdl", recording);
+    std::string const small = Write("small.vmdl", HdlcEncode(LogResponse(item)));
+    std::string const result = WithFileSizeLimit(256 * 1024, [&] {
+        std::string text = "opened small: " + std::to_string(Open(small)->getPacketCount());
+        try {
+            Open(path);
+            text += ", opened large";
+        } catch (Lang::ErrnoException const& e) {
+            text += std::string(", ") + e.what();
+        }
+        return text + ", temporary " + Describe(temporary);
+    });
+    EXPECT_EQ(result, "opened small: 2, fwrite failed: Unknown Errno, temporary missing");
 }
 
 // A recording whose compressed frames would inflate past 16 times its size
