@@ -1,5 +1,8 @@
 #include "Pakettor/Messages.h"
 
+#include <exception>
+
+#include "Lang/Exception.h"
 #include "Pakettor/Pakettor.h"
 #include "Shared/Log.h"
 #include "Xtl/StringStream.h"
@@ -54,4 +57,17 @@ void PKTG_Ensure(const char* source, int line, const char* expression)
     *error_stream << " Error Ensured Expression: \"" << expression << "\" not true at line: " << line << " in file "
                   << source << "\n";
     error_stream->flush();
+}
+
+Lang::String PKTG_CaughtMessage()
+{
+    try {
+        throw;
+    } catch (const Lang::Exception& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return Lang::Exception(e, Lang::Exception::defaultLocation()).what();
+    } catch (...) {
+        return Lang::Exception::defaultMessage();
+    }
 }

@@ -32,3 +32,8 @@ void PKTG_Debug(const char* source, int line, const std::string& text);
 void PKTG_Warning(const char* source, int line, const std::string& text);
 void PKTG_Error(const char* source, int line, const std::string& text);
 void PKTG_Ensure(const char* source, int line, const char* expression);
+
+// The message of the exception being handled, called inside a handler: the
+// what() of a Lang::Exception, of another std::exception (taken through
+// Lang::Exception), "Unknown Exception" for anything else.
+Lang::String PKTG_CaughtMessage();

@@ -23,7 +23,6 @@ constexpr unsigned long long kTicks1970To1980 =
     Diag::Log::TimeStamp::EPOCH_TICKS - static_cast<unsigned long long>(System::Time::DateTime::UNIX_EPOCH_TICKS);
 
 const char kOpenFailed[] = "\nError: Failed to open file descriptor for ";
-const char kCreateMode[] = "w+b";
 
 // t's 100 ns ticks since 1980-01-06 00:00 UTC, the time stamp read in mode 0.
 unsigned long long ticksSince1980(unsigned long long t)
@@ -71,12 +70,25 @@ void cPPPDataBin::Append(unsigned char c)
         m_buffer[m_length++] = c;
 }
 
+void cPPPDataBin::closeRecord()
+{
+    PutBE16(m_buffer.get() + kPPPRecordLengthOffset, static_cast<u16>(m_length - kPPPRecordHeadSize));
+}
+
 bool cPPPDataBin::WriteBuffer(FILE* file)
 {
     if (m_length == 0)
         return false;
-    PutBE16(m_buffer.get() + kPPPRecordLengthOffset, static_cast<u16>(m_length - kPPPRecordHeadSize));
+    closeRecord();
     return fwrite(m_buffer.get(), 1, m_length, file) == m_length;
+}
+
+bool cPPPDataBin::WriteBuffer(cOutputFile& file)
+{
+    if (m_length == 0)
+        return false;
+    closeRecord();
+    return file.write(m_buffer.get(), m_length);
 }
 
 void cPPPDataBin::CDMATimeToFILETIME(const unsigned long long& t, unsigned long long& out)
@@ -84,22 +96,41 @@ void cPPPDataBin::CDMATimeToFILETIME(const unsigned long long& t, unsigned long 
     out = ticksSince1980(t) + Diag::Log::TimeStamp::EPOCH_TICKS;
 }
 
-cPPPLogger::cPPPLogger(const System::Path& path, CommonLogCodes first, CommonLogCodes second)
-    : m_firstCode(first), m_secondCode(second), m_file(nullptr), m_path(path), m_receivedBin(kPPPDirectionReceived),
-      m_sentBin(kPPPDirectionSent)
+cPPPLogger::cPPPLogger(const System::Path& path, CommonLogCodes first, CommonLogCodes second,
+                       cOpenFiles* openFiles)
+    : m_firstCode(first), m_secondCode(second), m_file(path), m_path(path), m_receivedBin(kPPPDirectionReceived),
+      m_sentBin(kPPPDirectionSent), m_openFiles(openFiles)
 {
 }
 
 cPPPLogger::cPPPLogger(FILE* file, CommonLogCodes first, CommonLogCodes second)
     : m_firstCode(first), m_secondCode(second), m_file(file), m_path(), m_receivedBin(kPPPDirectionReceived),
-      m_sentBin(kPPPDirectionSent)
+      m_sentBin(kPPPDirectionSent), m_openFiles(nullptr)
 {
 }
 
 cPPPLogger::~cPPPLogger()
 {
-    if (m_file != nullptr)
-        fclose(m_file);
+    if (m_openFiles != nullptr)
+        m_openFiles->forget(m_file);
+    m_file.close();
+}
+
+bool cPPPLogger::openFile()
+{
+    // A failed file takes no more records; its failure was reported.
+    if (m_file.failed())
+        return true;
+    try {
+        if (m_openFiles != nullptr)
+            m_openFiles->use(m_file);
+        else
+            m_file.open();
+        return true;
+    } catch (const std::exception& e) {
+        m_file.reportRefusal(e.what());
+        return false;
+    }
 }
 
 unsigned int cPPPLogger::ProcessPacket(const char* data, unsigned int length, unsigned long long time,
@@ -136,17 +167,14 @@ unsigned int cPPPLogger::ProcessPacket(const char* data, unsigned int length, un
             continue;
         }
         // The closing flag.
-        // 2.1 The file, on the first complete frame.
-        if (m_file == nullptr) {
-            m_file = fopen(m_path.toString().c_str(), kCreateMode);
-            if (m_file == nullptr) {
-                PKTG_Ostream& out = PKTG_StandardOutput();
-                out << kOpenFailed << m_path.toString().c_str();
-                out.flush();
-                return kPPPOpenFailed;
-            }
+        // 2.1 The file, created on the first complete frame (or reopened).
+        if (!openFile()) {
+            PKTG_Ostream& out = PKTG_StandardOutput();
+            out << kOpenFailed << m_path.toString().c_str();
+            out.flush();
+            return kPPPOpenFailed;
         }
-        // 2.2 to 2.4
+        // 2.2 to 2.4; a failed write is reported by the file.
         bin->Append(kFlag);
         bin->WriteBuffer(m_file);
         if (bin->m_length != 0)

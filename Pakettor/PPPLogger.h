@@ -19,12 +19,19 @@
 //
 // A record holds at most kPPPBinSize - kPPPRecordHeadSize (8182) data
 // bytes: a longer frame is cut there, its closing flag included.
+//
+// The file is an output file of the run (Pakettor/OutputFile.h): never
+// opened through a link or over anything but a regular file, every failure
+// to open, write or close it reported and failing the run. Within a run it
+// is among the run's bounded open files (cOpenFiles), so any number of
+// loggers hold a few descriptors at most.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 
+#include "Pakettor/OutputFile.h"
 #include "System/Path.h"
 
 // The legacy PPP log codes, the first of each pair sent data, the second
@@ -79,6 +86,8 @@ public:
     // Fills in the data length and writes the bytes used; false when the
     // bin is empty or the write falls short. The bin is not reset.
     bool WriteBuffer(FILE* file);
+    // The same into an output file, whose failure is reported.
+    bool WriteBuffer(cOutputFile& file);
 
     // t as a FILETIME: t's 100 ns ticks since 1980-01-06 plus the ticks
     // from 1601-01-01 to then.
@@ -86,6 +95,9 @@ public:
 
 private:
     friend class cPPPLogger;
+
+    // Fills in the data length: the record is ready to be written.
+    void closeRecord();
 
     static constexpr std::uint32_t kOutsideFrame = 0;
     static constexpr std::uint32_t kInsideFrame = 1;
@@ -97,16 +109,20 @@ private:
 };
 
 // One pppd record file fed by log packets of two codes, one per direction.
-// The file is opened on the first complete frame and closed with the logger.
+// The file is created on the first complete frame and closed with the logger.
 class cPPPLogger
 {
 public:
-    // Packets of `first` are sent data, of `second` received data. Opens nothing.
-    cPPPLogger(const System::Path& path, CommonLogCodes first, CommonLogCodes second);
+    // Packets of `first` are sent data, of `second` received data. Opens
+    // nothing. With the run's open files the file is one of them: closed
+    // when others are used more recently, reopened for appending.
+    cPPPLogger(const System::Path& path, CommonLogCodes first, CommonLogCodes second,
+               cOpenFiles* openFiles = nullptr);
     // The same over a file already open, with an empty path; the logger
     // closes that file when it goes.
     cPPPLogger(FILE* file, CommonLogCodes first, CommonLogCodes second);
-    // Closes the file; a frame still being assembled is not written.
+    // Closes the file (a failure is reported); a frame still being
+    // assembled is not written.
     ~cPPPLogger();
 
     cPPPLogger(const cPPPLogger&) = delete;
@@ -116,7 +132,7 @@ public:
     // for one of the logger's codes, 0 for another code or an empty
     // payload, kPPPOpenFailed when the file cannot be opened (the rest of
     // the payload is then left unread and the frame waits for the next
-    // closing flag).
+    // closing flag; the first refusal is reported and fails the run).
     unsigned int ProcessPacket(const char* data, unsigned int length, unsigned long long time, CommonLogCodes code);
 
     // Whether p starts with the PPP control field 0x03, plain or escaped.
@@ -125,10 +141,15 @@ public:
     const System::Path& GetPath() const { return m_path; }
 
 private:
+    // The file ready for the next record: false when it cannot be opened
+    // (the first refusal reported). A failed file is ready and takes nothing.
+    bool openFile();
+
     CommonLogCodes m_firstCode;
     CommonLogCodes m_secondCode;
-    FILE* m_file;
+    cOutputFile m_file;
     System::Path m_path;
     cPPPDataBin m_receivedBin;
     cPPPDataBin m_sentBin;
+    cOpenFiles* m_openFiles;
 };

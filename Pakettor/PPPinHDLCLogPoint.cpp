@@ -1,5 +1,7 @@
 #include "Pakettor/PPPinHDLCLogPoint.h"
 
+#include <stdexcept>
+
 #include "Pakettor/FileNameList.h"
 #include "Pakettor/PPPLogger.h"
 #include "Pakettor/filemanager.h"
@@ -10,14 +12,22 @@ namespace {
 constexpr CommonLogCodes kSentCode = static_cast<CommonLogCodes>(1);
 constexpr CommonLogCodes kReceivedCode = static_cast<CommonLogCodes>(0);
 
+FileManager& fileManager(FileManager* manager)
+{
+    if (manager == nullptr)
+        throw std::logic_error("No file manager for the capture files");
+    return *manager;
+}
+
 } // namespace
 
 PPPinHDLCLogPoint::PPPinHDLCLogPoint(Interface* interface, unsigned int iid, unsigned int snapLen)
     : LogPoint(interface, iid, snapLen), m_logger(nullptr)
 {
-    System::Path path = m_fileManager->constructFileName(interface, this);
+    FileManager& files = fileManager(m_fileManager);
+    System::Path path = files.claimFileName(interface, this);
     FileNameList::getInstance().insertFileName(path);
-    m_logger = new cPPPLogger(path, kSentCode, kReceivedCode);
+    m_logger = new cPPPLogger(path, kSentCode, kReceivedCode, &files.openFiles());
 }
 
 PPPinHDLCLogPoint::~PPPinHDLCLogPoint()
@@ -45,9 +55,10 @@ void PPPinHDLCLogPoint::logDataExt(_dpl_hdr& header, char* data, unsigned int le
 
 void PPPinHDLCLogPoint::resetThisLogPoint()
 {
+    FileManager& files = fileManager(m_fileManager);
     m_firstPacket = true;
     ++m_numberOfResets;
     delete m_logger;
     m_logger = nullptr;
-    m_logger = new cPPPLogger(m_fileManager->constructFileName(m_interface, this), kSentCode, kReceivedCode);
+    m_logger = new cPPPLogger(files.claimFileName(m_interface, this), kSentCode, kReceivedCode, &files.openFiles());
 }

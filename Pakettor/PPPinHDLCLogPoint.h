@@ -12,7 +12,9 @@ class cPPPLogger;
 class PPPinHDLCLogPoint : public LogPoint
 {
 public:
-    // Records its file's path in the written-file list; opens nothing.
+    // Records its file's path in the written-file list; opens nothing. The
+    // path is the one the file manager gives the log point (claimFileName):
+    // without a file manager it throws std::logic_error.
     PPPinHDLCLogPoint(Interface* interface, unsigned int iid, unsigned int snapLen);
     // Destroys the logger, closing its file.
     ~PPPinHDLCLogPoint() override;
@@ -28,7 +30,8 @@ public:
                     dpl_iface_desc_status status) override;
     // Counts a reset and starts a new logger on the name the new count
     // gives; the old file is closed, a half-assembled frame is lost. The
-    // new name is not recorded in the written-file list.
+    // new name is not recorded in the written-file list. Without a file
+    // manager it throws std::logic_error and changes nothing.
     void resetThisLogPoint() override;
 
 private:

@@ -13,6 +13,7 @@
 #include "Lang/Exception.h"
 #include "Pakettor/FileNameList.h"
 #include "Pakettor/Messages.h"
+#include "Pakettor/OutputFile.h"
 #include "Pakettor/RunFailure.h"
 #include "Pakettor/dlftopcap.h"
 #include "Pakettor/tshark.h"
@@ -61,6 +62,7 @@ constexpr int kLineGenerationFailed = 238;
 constexpr int kLineGenerationCompleted = 242;
 constexpr int kLineLaunchFailed = 245;
 constexpr int kLineLaunchSucceeded = 248;
+constexpr int kLineRunLogFailed = 256;
 constexpr int kLineException = 309;
 
 constexpr std::string_view kLongOptionPrefix = "--";
@@ -156,18 +158,56 @@ public:
     {
         error_stream = &*m_runLog;
         log_stream = &*m_runLog;
+        m_pointed = true;
+    }
+
+    // Whether every line written to the run log so far went down.
+    bool written()
+    {
+        if (!m_pointed)
+            return true;
+        m_runLog->flush();
+        return m_runLog->good();
+    }
+
+    // restore(), the run log closed once nothing points at it: false when
+    // a line or the close failed.
+    bool restoreAndClose()
+    {
+        pointBack();
+        bool closed = true;
+        if (m_pointed) {
+            m_runLog->close();
+            closed = !m_runLog->fail();
+        }
+        restore();
+        return closed;
     }
 
     void restore()
     {
-        error_stream = &PKTG_StandardError();
-        log_stream = &PKTG_StandardOutput();
+        pointBack();
         m_runLog.reset();
+        m_pointed = false;
     }
 
 private:
+    void pointBack()
+    {
+        error_stream = &PKTG_StandardError();
+        log_stream = &PKTG_StandardOutput();
+    }
+
     std::optional<tRunLog>& m_runLog;
+    bool m_pointed = false;
 };
+
+// The run log lost lines: said on the Android log, and the run fails.
+void runLogFailed(const System::Path& path)
+{
+    PKTG_LogText(kSource, kLineRunLogFailed, "Could not write the run log: " + path.toString());
+    PKTG_MarkRunFailed();
+}
 
 // Steps 1 to 16 of a run; exceptions leave it for the handler of PCAP_main.
 int runCapture(int argc, char** argv)
@@ -223,18 +263,28 @@ int runCapture(int argc, char** argv)
         return kResultFailure;
     }
 
-    // 11. The run log's name is made from the title as it stands.
+    // 11. The run log's name is made from the title as it stands. It may
+    // replace neither the input nor anything but a file or a link, and
+    // nothing is written when it would.
     Lang::StringUtf16 title = input.getTitle().str();
     System::Path runLogName(System::Private::NormalisedText(), title + Lang::StringUtf16(kRunLogSuffix));
-    runLog.emplace(output + runLogName, std::ios_base::out | std::ios_base::trunc);
+    const System::Path runLogPath = output + runLogName;
+    PKTG_RefuseInput(runLogPath, input);
+    PKTG_RefuseNonFile(runLogPath);
+    runLog.emplace(runLogPath, std::ios_base::out | std::ios_base::trunc);
 
     // 12.
     if (runLog->good())
         streams.point();
 
-    // 13.
+    // 13. The walk closes every output it opened: a failure met on the
+    // way (a write, a close) or a run log that lost lines fails the run.
     std::unique_ptr<CDPL_DLFtoPCAP> converter = std::make_unique<CDPL_DLFtoPCAP>(input, output, title, bits);
     bool converted = converter->ParseRawDLF();
+    const bool runLogWritten = streams.written();
+    if (!runLogWritten)
+        runLogFailed(runLogPath);
+    converted = converted && !PKTG_RunFailed();
 
     int result = kResultSuccess;
     if (!converted) {
@@ -254,8 +304,12 @@ int runCapture(int argc, char** argv)
         }
     }
 
-    // 16. The streams first, then the converter, which closes its files.
-    streams.restore();
+    // 16. The streams first (a run log that cannot be closed whole fails
+    // the run), then the converter.
+    if (!streams.restoreAndClose() && runLogWritten) {
+        runLogFailed(runLogPath);
+        result = kResultFailure;
+    }
     converter.reset();
     return result;
 }

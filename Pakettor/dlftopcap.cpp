@@ -2,14 +2,14 @@
 
 #include <cstring>
 #include <iterator>
-#include <exception>
 #include <string>
 
 #include "Diag/Log/File.h"
-#include "Lang/Exception.h"
 #include "Pakettor/FileNameList.h"
 #include "Pakettor/Messages.h"
+#include "Pakettor/OutputFile.h"
 #include "Pakettor/RunFailure.h"
+#include "Pakettor/dpllogpoint.h"
 #include "Pakettor/filemanager.h"
 #include "Pakettor/interface.h"
 #include "Shared/ByteOrder.h"
@@ -37,6 +37,7 @@ constexpr int kLineQosStateShort = 791;
 constexpr int kLineProcessingPacket = 946;
 constexpr int kLineUnmatchedCode = 984;
 constexpr int kLineWalkFailed = 995;
+constexpr int kLineLostPacketsNotWritten = 1004;
 
 // The log codes of the records this file reads itself.
 enum eLogCode : unsigned short {
@@ -48,23 +49,24 @@ enum eLogCode : unsigned short {
     kLogDiagResponse = 0x1FF0,
 };
 
-// The legacy PPP loggers: the option that suppresses each, its file name
-// and the codes of its two directions (sent, received).
+// The legacy PPP loggers: the option that suppresses each, what follows
+// the title in its file name, and the codes of its two directions (sent,
+// received).
 struct sPPPLoggerKind
 {
     PKTG_log_settings_enum suppressedBy;
-    const char* fileNameFormat;
+    const char* fileNameSuffix;
     CommonLogCodes sent;
     CommonLogCodes received;
 };
 
 // In the order the loggers are made, L, UM, RM, AN.
 constexpr sPPPLoggerKind kPPPLoggerKinds[] = {
-    // suppressed by     file name        sent              received
-    {PKTG_NO_LEGACY_PPP, "%s\\%s-L.ppp", LOG_PPP_L_SENT, LOG_PPP_L_RECEIVED},
-    {PKTG_NO_UM_PPP, "%s\\%s-UM.ppp", LOG_PPP_UM_SENT, LOG_PPP_UM_RECEIVED},
-    {PKTG_NO_RM_PPP, "%s\\%s-RM.ppp", LOG_PPP_RM_SENT, LOG_PPP_RM_RECEIVED},
-    {PKTG_NO_AN_PPP, "%s\\%s-AN.ppp", LOG_PPP_AN_SENT, LOG_PPP_AN_RECEIVED},
+    // suppressed by     after the title  sent              received
+    {PKTG_NO_LEGACY_PPP, "-L.ppp", LOG_PPP_L_SENT, LOG_PPP_L_RECEIVED},
+    {PKTG_NO_UM_PPP, "-UM.ppp", LOG_PPP_UM_SENT, LOG_PPP_UM_RECEIVED},
+    {PKTG_NO_RM_PPP, "-RM.ppp", LOG_PPP_RM_SENT, LOG_PPP_RM_RECEIVED},
+    {PKTG_NO_AN_PPP, "-AN.ppp", LOG_PPP_AN_SENT, LOG_PPP_AN_RECEIVED},
 };
 
 // IID bits of the DPL log frame.
@@ -131,20 +133,6 @@ unsigned char interfaceIdOf(std::uint32_t iid)
                                       kInterfaceIdMask);
 }
 
-// The message of the exception being handled.
-Lang::String caughtMessage()
-{
-    try {
-        throw;
-    } catch (const Lang::Exception& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return Lang::Exception(e, Lang::Exception::defaultLocation()).what();
-    } catch (...) {
-        return Lang::Exception::defaultMessage();
-    }
-}
-
 } // namespace
 
 CDPL_DLFtoPCAP::CDPL_DLFtoPCAP(const System::Path& input, const System::Path& outputDirectory,
@@ -157,20 +145,22 @@ CDPL_DLFtoPCAP::CDPL_DLFtoPCAP(const System::Path& input, const System::Path& ou
       m_repeatCount(0)
 {
     try {
-        // 2. The path names the file in the output directory: the backslash separates.
+        // 3. first: the loggers' files are among the run's open files. No
+        // output may replace the input.
+        m_fileManager = new FileManager(m_outputPath, m_title);
+        LogPoint::setFileManager(m_fileManager);
+        DPLLogpoint::setRunBounds(&m_bounds);
+        cOutputFile::setRunInput(m_inputPath);
+        // 2. Each file is named by the title and the kind's suffix, one
+        // component of the output directory as it stands.
         cPPPLogger** loggers[] = {&m_LLogger, &m_UMLogger, &m_RMLogger, &m_ANLogger};
-        const Lang::String output = m_outputPath.toString();
-        const Lang::String title8(m_title);
         for (unsigned int i = 0; i < std::size(kPPPLoggerKinds); ++i) {
             const sPPPLoggerKind& kind = kPPPLoggerKinds[i];
             if ((optionBits & kind.suppressedBy) != 0)
                 continue;
-            System::Path path(Xtl::format(kind.fileNameFormat, output.c_str(), title8.c_str()));
-            *loggers[i] = new cPPPLogger(path, kind.sent, kind.received);
+            System::Path name(System::Private::NormalisedText(), m_title + Lang::StringUtf16(kind.fileNameSuffix));
+            *loggers[i] = new cPPPLogger(m_outputPath + name, kind.sent, kind.received, &m_fileManager->openFiles());
         }
-        // 3.
-        m_fileManager = new FileManager(m_outputPath, m_title);
-        LogPoint::setFileManager(m_fileManager);
     } catch (...) {
         release();
         throw;
@@ -195,12 +185,29 @@ void CDPL_DLFtoPCAP::release()
     }
     if (m_fileManager != nullptr) {
         LogPoint::setFileManager(nullptr);
+        DPLLogpoint::setRunBounds(nullptr);
+        cOutputFile::setRunInput(System::Path());
         delete m_fileManager;
         m_fileManager = nullptr;
     }
 }
 
 bool CDPL_DLFtoPCAP::ParseRawDLF()
+{
+    bool converted = walk();
+    // After the last packet, while the run log still takes their lines: the
+    // packets in hand written, the lost packets past the bound counted,
+    // every output closed.
+    for (auto& entry : m_interfaces)
+        converted = entry.second->finishPackets() && converted;
+    if (const unsigned long long unwritten = m_bounds.getUnwrittenLostPackets())
+        PKTG_Warning(kSource, kLineLostPacketsNotWritten,
+                     std::to_string(unwritten) + " lost packets past the bound of lost-packet records, "
+                                                 "not written as records");
+    return m_fileManager->closeFiles() && converted;
+}
+
+bool CDPL_DLFtoPCAP::walk()
 {
     try {
         // 1.
@@ -210,30 +217,42 @@ bool CDPL_DLFtoPCAP::ParseRawDLF()
             Diag::Log::File::Progress(nullptr));
         // 2.
         std::uint32_t dplFrames = 0;
+        bool converted = true;
         // 3. The count is asked again before every packet.
         for (unsigned long long index = 0; index < file->getPacketCount(); ++index) {
-            Rc::Pointer<Diag::Log::Packet> packet = file->getPacket(index);
-            const unsigned short code = packet->getLogId();
-            const unsigned long long timeStamp = packet->getTimeStamp().getValue();
-            const unsigned short recordLength = packet->getLength();
-            // The handlers only read the payload; its length is what the packet holds.
-            char* payload = const_cast<char*>(reinterpret_cast<const char*>(packet->getPayload()));
-            const unsigned int payloadLength = static_cast<unsigned int>(packet->getPayloadLength());
-            if (code == kLogDplFrame) {
-                ++dplFrames;
-                PKTG_Debug(kSource, kLineProcessingPacket,
-                           "\n\n----------  Processing log packet #" + std::to_string(dplFrames) + " (" +
-                               std::to_string(payloadLength) + " Bytes) " + " ---------------");
+            try {
+                Rc::Pointer<Diag::Log::Packet> packet = file->getPacket(index);
+                const unsigned short code = packet->getLogId();
+                const unsigned long long timeStamp = packet->getTimeStamp().getValue();
+                const unsigned short recordLength = packet->getLength();
+                // The handlers only read the payload; its length is what the packet holds.
+                char* payload = const_cast<char*>(reinterpret_cast<const char*>(packet->getPayload()));
+                const unsigned int payloadLength = static_cast<unsigned int>(packet->getPayloadLength());
+                if (code == kLogDplFrame) {
+                    ++dplFrames;
+                    m_bounds.countDplFrame();
+                    PKTG_Debug(kSource, kLineProcessingPacket,
+                               "\n\n----------  Processing log packet #" + std::to_string(dplFrames) + " (" +
+                                   std::to_string(payloadLength) + " Bytes) " + " ---------------");
+                }
+                dispatch(code, timeStamp, recordLength, payload, payloadLength);
+            } catch (const PKTG_RunFailure&) {
+                throw;
+            } catch (...) {
+                // A packet that cannot be fetched or handled is skipped with
+                // its error line: the rest is converted, the run fails.
+                PKTG_Error(kSource, kLineWalkFailed, PKTG_CaughtMessage().str());
+                converted = false;
             }
-            dispatch(code, timeStamp, recordLength, payload, payloadLength);
         }
         // 4. Releasing the file closes it.
-        return true;
+        return converted;
     } catch (const PKTG_RunFailure&) {
         // Its site has logged why and ended the run.
         throw;
     } catch (...) {
-        PKTG_Error(kSource, kLineWalkFailed, caughtMessage().str());
+        // The log cannot be opened or its packets counted.
+        PKTG_Error(kSource, kLineWalkFailed, PKTG_CaughtMessage().str());
         return false;
     }
 }

@@ -51,6 +51,7 @@
 #include "Lang/String.h"
 #include "Pakettor/PPPLogger.h"
 #include "Pakettor/Pakettor.h"
+#include "Pakettor/RunBounds.h"
 #include "Pakettor/logpoint.h"
 #include "System/Path.h"
 
@@ -81,10 +82,14 @@ public:
     CDPL_DLFtoPCAP(const CDPL_DLFtoPCAP&) = delete;
     CDPL_DLFtoPCAP& operator=(const CDPL_DLFtoPCAP&) = delete;
 
-    // The walk, called once: true when it reached the end of the log, false
-    // when an exception in the open, a fetch or a handler ended it (the
-    // error line and an Android line say why). A failure whose site has
-    // already ended the run (PKTG_RunFailure) passes out.
+    // The walk, called once: true when every packet of the log was
+    // converted and every output written whole. A packet that cannot be
+    // fetched or handled is skipped (the error line and an Android line say
+    // why) and the walk goes on; a log that cannot be opened or counted
+    // ends it. After the last packet the packets in hand are written and
+    // every output closed, so all their messages reach the run log. A
+    // failure whose site has already ended the run (PKTG_RunFailure) passes
+    // out.
     bool ParseRawDLF();
 
     // One DPL log frame: the payload, _dpl_hdr first.
@@ -114,6 +119,9 @@ public:
 private:
     // Frees what the converter owns, in the destructor's order.
     void release();
+    // The packets of the log, each handed to its handler; false when one
+    // failed or the log could not be read.
+    bool walk();
     // A new interface of the id, stored in the map.
     Interface* createInterface(unsigned char id);
     // The interface and entry count of a DIAG record with entries, after
@@ -140,4 +148,6 @@ private:
     dpl_logging_header_version m_headerVersion;
     std::uint32_t m_lastSeqNumber;
     std::uint32_t m_repeatCount;
+    // What the run may hold and write, given to the DPL log points.
+    cRunBounds m_bounds;
 };

@@ -14,6 +14,7 @@ const char kSource[] = "dpllogpoint";
 constexpr int kLineStraggler = 89;
 constexpr int kLineRestart = 104;
 constexpr int kLineTimestamps = 142;
+constexpr int kLineNotWritten = 150;
 
 // Numbers below this restart the numbering whenever they fall outside the window.
 constexpr unsigned int kFirstStragglerNumber = 2;
@@ -40,21 +41,36 @@ sWindow windowFrom(unsigned short s)
 
 } // namespace
 
+cRunBounds* DPLLogpoint::m_runBounds = nullptr;
+
 DPLLogpoint::DPLLogpoint(Interface* interface, unsigned int iid, unsigned int snapLen)
     : LogPoint(interface, iid, snapLen), m_currentPacket(nullptr), m_lastSequenceNumber(0), m_lastTimeStamp(0),
-      m_packetsSinceGood(0)
+      m_packetsSinceGood(0), m_heldIn(nullptr)
 {
 }
 
 DPLLogpoint::~DPLLogpoint()
 {
+    finishPacket();
+}
+
+void DPLLogpoint::setRunBounds(cRunBounds* bounds)
+{
+    m_runBounds = bounds;
+}
+
+bool DPLLogpoint::finishPacket()
+{
     try {
         writeOutPacket();
+        return true;
     } catch (...) {
-        // The packet is lost; the run must not report success.
-        delete m_currentPacket;
-        m_currentPacket = nullptr;
+        // The packet is lost: the reason goes to the run log, and the run
+        // must not report success.
+        PKTG_Error(kSource, kLineNotWritten, PKTG_CaughtMessage().str());
+        dropPacket();
         PKTG_MarkRunFailed();
+        return false;
     }
 }
 
@@ -108,15 +124,61 @@ void DPLLogpoint::logDataExt(_dpl_hdr& header, char* data, unsigned int length, 
     if (isNew) {
         if (!restart && m_lastSequenceNumber != q)
             outputMalformedPacketRange(m_lastSequenceNumber, q, m_lastTimeStamp, timeStamp);
-        m_currentPacket = new DPLPacket(q);
+        startPacket(q);
     }
     // 6.
-    m_currentPacket->insertSegment(header, data, length, timeStamp);
+    insertSegment(header, data, length, timeStamp);
     // 7.
     if (m_currentPacket->isComplete())
         writeOutPacket();
     // 8.
     m_firstPacket = false;
+    // The run's packets in hand within their bound.
+    keepHeldPacketsBounded();
+}
+
+void DPLLogpoint::startPacket(unsigned short sequenceNumber)
+{
+    m_currentPacket = new DPLPacket(sequenceNumber);
+    if (m_runBounds != nullptr) {
+        m_heldEntry = m_runBounds->startHolding(this);
+        m_heldIn = m_runBounds;
+    }
+}
+
+void DPLLogpoint::insertSegment(_dpl_hdr& header, const char* data, unsigned int length,
+                                unsigned long long timeStamp)
+{
+    const unsigned long long before = m_currentPacket->getHeldBytes();
+    m_currentPacket->insertSegment(header, data, length, timeStamp);
+    if (m_heldIn != nullptr)
+        m_heldIn->changeHeldBytes(before, m_currentPacket->getHeldBytes());
+}
+
+void DPLLogpoint::dropPacket()
+{
+    if (m_currentPacket == nullptr)
+        return;
+    if (m_heldIn != nullptr) {
+        m_heldIn->stopHolding(m_heldEntry, m_currentPacket->getHeldBytes());
+        m_heldIn = nullptr;
+    }
+    delete m_currentPacket;
+    m_currentPacket = nullptr;
+}
+
+void DPLLogpoint::keepHeldPacketsBounded()
+{
+    if (m_runBounds == nullptr)
+        return;
+    while (DPLLogpoint* oldest = m_runBounds->overLimit()) {
+        try {
+            oldest->writeOutPacket();
+        } catch (...) {
+            oldest->dropPacket();
+            throw;
+        }
+    }
 }
 
 void DPLLogpoint::resetThisLogPoint()
@@ -125,7 +187,7 @@ void DPLLogpoint::resetThisLogPoint()
     m_firstPacket = true;
 }
 
-Xtl::BasicOstream<char>* DPLLogpoint::outputStream()
+cCaptureStream* DPLLogpoint::outputStream()
 {
     if (m_fileManager == nullptr)
         throw std::logic_error("No file manager for the capture files");
@@ -144,17 +206,17 @@ void DPLLogpoint::writeOutPacket()
     m_lastTimeStamp = m_currentPacket->getTimeStamp();
     m_lastSequenceNumber = m_currentPacket->getSequenceNumber();
     // 4. and 5.
-    m_currentPacket->writeToPcap(outputStream());
+    cCaptureStream* stream = outputStream();
+    m_currentPacket->writeToPcap(stream, stream->getSnapLen());
     // 6.
-    delete m_currentPacket;
-    m_currentPacket = nullptr;
+    dropPacket();
 }
 
 void DPLLogpoint::outputMalformedPacketRange(unsigned short from, unsigned short to, unsigned long long fromTimeStamp,
                                              unsigned long long toTimeStamp)
 {
     // 1.
-    Xtl::BasicOstream<char>* stream = outputStream();
+    cCaptureStream* stream = outputStream();
     // 2.
     unsigned short n = static_cast<unsigned short>(from + 1);
     unsigned long long t = fromTimeStamp;
@@ -163,8 +225,11 @@ void DPLLogpoint::outputMalformedPacketRange(unsigned short from, unsigned short
     while (between(n)) {
         if (t < toTimeStamp - 1)
             ++t;
-        std::string text = "PACKET " + std::to_string(n) + "DROPPED BY DIAG.";
-        DPLPacket::writePcapMalformedPacket(stream, n, t, text.c_str());
+        // Past the run's bound the lost packet is only counted.
+        if (m_runBounds == nullptr || m_runBounds->takeLostPacketRecord()) {
+            std::string text = "PACKET " + std::to_string(n) + "DROPPED BY DIAG.";
+            DPLPacket::writePcapMalformedPacket(stream, n, t, text.c_str(), stream->getSnapLen());
+        }
         n = static_cast<unsigned short>(n + 1);
     }
 }

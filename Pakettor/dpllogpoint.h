@@ -13,12 +13,18 @@
 // Window: s to e = s + PACKET_LOG_WINDOW_SIZE, or, when s is above
 // MAX_SEQ_NUMBER - PACKET_LOG_WINDOW_SIZE, wrapped to
 // e = s - MAX_SEQ_NUMBER + PACKET_LOG_WINDOW_SIZE; unsigned 64-bit, both ends in.
+//
+// Within a run the DPL log points keep the run's bounds (Pakettor/RunBounds.h):
+// the packets they hold and the lost-packet records they write.
 #pragma once
 
 #include <cstdint>
 
+#include "Pakettor/RunBounds.h"
 #include "Pakettor/dplpacket.h"
 #include "Pakettor/logpoint.h"
+
+class cCaptureStream;
 
 class DPLLogpoint : public LogPoint
 {
@@ -34,15 +40,36 @@ public:
     void resetThisLogPoint() override;
 
     void writeOutPacket();
-    // One lost-packet record for every number strictly between from and to.
+    // writeOutPacket, or when that fails an error line with the reason, the
+    // packet dropped and the run marked failed (false then); lets nothing out.
+    bool finishPacket();
+    // One lost-packet record for every number strictly between from and to
+    // (as far as the run's bound lets records be written).
     void outputMalformedPacketRange(unsigned short from, unsigned short to, unsigned long long fromTimeStamp,
                                     unsigned long long toTimeStamp);
 
+    // The bounds of the run under way, for every DPL log point; null: none.
+    static void setRunBounds(cRunBounds* bounds);
+
 private:
-    Xtl::BasicOstream<char>* outputStream();
+    cCaptureStream* outputStream();
+    // A new packet in hand, counted with the run's held packets.
+    void startPacket(unsigned short sequenceNumber);
+    // The packet in hand takes the frame's segment.
+    void insertSegment(_dpl_hdr& header, const char* data, unsigned int length, unsigned long long timeStamp);
+    // The packet in hand is deleted, and no longer counted.
+    void dropPacket();
+    // Writes out the oldest held packets of the run while they hold more
+    // than the run's limit; one that cannot be written is dropped.
+    void keepHeldPacketsBounded();
 
     DPLPacket* m_currentPacket;
     std::uint16_t m_lastSequenceNumber;
     std::uint64_t m_lastTimeStamp;
     std::uint16_t m_packetsSinceGood;
+    // Where the packet in hand is counted: the bounds and its entry there.
+    cRunBounds* m_heldIn;
+    cRunBounds::tHolders::iterator m_heldEntry;
+
+    static cRunBounds* m_runBounds;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -37,6 +38,7 @@ constexpr unsigned long long kSubMillisecondsPerMillisecond = 32;
 
 // IP headers.
 constexpr unsigned char kIpVersion4 = 4;
+constexpr unsigned char kIpVersion6 = 6;
 constexpr unsigned int kIpVersionShift = 4;
 constexpr unsigned int kIpv4TotalLengthOffset = 2;
 constexpr unsigned int kIpv6PayloadLengthOffset = 4;
@@ -50,26 +52,55 @@ unsigned short readBigEndian16(const char* bytes)
     return static_cast<unsigned short>((field[0] << 8) | field[1]);
 }
 
+unsigned char ipVersion(const char* data)
+{
+    return static_cast<unsigned char>(data[0]) >> kIpVersionShift;
+}
+
 // The bytes an IP length field needs at data.
 unsigned int ipLengthFieldEnd(const char* data)
 {
-    bool ipv4 = (static_cast<unsigned char>(data[0]) >> kIpVersionShift) == kIpVersion4;
-    return (ipv4 ? kIpv4TotalLengthOffset : kIpv6PayloadLengthOffset) + kIpLengthFieldSize;
+    return (ipVersion(data) == kIpVersion4 ? kIpv4TotalLengthOffset : kIpv6PayloadLengthOffset) + kIpLengthFieldSize;
 }
 
-void writeRecordHeader(Xtl::BasicOstream<char>& stream, unsigned long long timeStamp, unsigned int capturedLength,
-                       unsigned int wireLength)
+// One record: the header, then the data in pieces, of which the stream
+// receives no more than the snap length.
+class cRecordWriter
 {
-    unsigned int seconds = 0;
-    unsigned int microseconds = 0;
-    gps_to_local_time(timeStamp, &seconds, &microseconds);
-    unsigned char header[kPcapRecordHeaderSize];
-    PutLE32(header + kPcapRecordSecondsOffset, seconds);
-    PutLE32(header + kPcapRecordMicrosecondsOffset, microseconds);
-    PutLE32(header + kPcapRecordCapturedLengthOffset, capturedLength);
-    PutLE32(header + kPcapRecordWireLengthOffset, wireLength);
-    stream.write(reinterpret_cast<const char*>(header), sizeof header);
-}
+public:
+    cRecordWriter(Xtl::BasicOstream<char>& stream, unsigned int snapLength) : m_stream(stream), m_room(snapLength) {}
+
+    // The lengths the packet has; the captured one is cut to the snap length.
+    void header(unsigned long long timeStamp, unsigned long long capturedLength, unsigned long long wireLength)
+    {
+        unsigned int seconds = 0;
+        unsigned int microseconds = 0;
+        gps_to_local_time(timeStamp, &seconds, &microseconds);
+        m_room = std::min<unsigned long long>(capturedLength, m_room);
+        unsigned char fields[kPcapRecordHeaderSize];
+        PutLE32(fields + kPcapRecordSecondsOffset, seconds);
+        PutLE32(fields + kPcapRecordMicrosecondsOffset, microseconds);
+        PutLE32(fields + kPcapRecordCapturedLengthOffset, static_cast<std::uint32_t>(m_room));
+        PutLE32(fields + kPcapRecordWireLengthOffset,
+                static_cast<std::uint32_t>(std::min<unsigned long long>(wireLength, kMaxRecordLength)));
+        m_stream.write(reinterpret_cast<const char*>(fields), sizeof fields);
+    }
+
+    // The next piece of the data, as far as the record has room.
+    void data(const char* bytes, unsigned long long length)
+    {
+        const unsigned long long taken = std::min(length, m_room);
+        if (taken != 0)
+            m_stream.write(bytes, static_cast<std::streamsize>(taken));
+        m_room -= taken;
+    }
+
+private:
+    static constexpr unsigned long long kMaxRecordLength = 0xFFFFFFFFu;
+
+    Xtl::BasicOstream<char>& m_stream;
+    unsigned long long m_room;
+};
 
 } // namespace
 
@@ -102,14 +133,14 @@ Segment::~Segment()
 
 DPLPacket::DPLPacket(unsigned short sequenceNumber)
     : m_sequenceNumber(sequenceNumber), m_timeStamp(0), m_finalSegmentReceived(false), m_numberOfSegments(0),
-      m_totalLength(0)
+      m_totalLength(0), m_numberOfSlots(0), m_heldBytes(0)
 {
 }
 
 DPLPacket::~DPLPacket()
 {
-    for (Segment* segment : m_segments)
-        delete segment;
+    for (auto& entry : m_segments)
+        delete entry.second;
 }
 
 void DPLPacket::insertSegment(_dpl_hdr& header, const char* data, unsigned int length, unsigned long long timeStamp)
@@ -117,23 +148,26 @@ void DPLPacket::insertSegment(_dpl_hdr& header, const char* data, unsigned int l
     unsigned int segmentNumber = header.seg_num & kSegmentNumberMask;
     bool last = (header.seg_num & kLastSegmentBit) != 0;
     // 1.
-    if (segmentNumber >= m_segments.size()) {
-        if (!m_segments.empty() && m_timeStamp > timeStamp)
+    if (segmentNumber >= m_numberOfSlots) {
+        if (m_numberOfSlots != 0 && m_timeStamp > timeStamp)
             PKTG_Error(kSource, kLineOutOfOrder, "Segment numbers out of order");
         else
             m_timeStamp = timeStamp;
-        m_segments.resize(segmentNumber + 1, nullptr);
+        m_numberOfSlots = segmentNumber + 1;
     }
     // 3. first, so a failed copy leaves the packet as it was.
-    Segment* segment = new Segment(static_cast<unsigned short>(segmentNumber), last, data, length);
+    std::unique_ptr<Segment> segment(new Segment(static_cast<unsigned short>(segmentNumber), last, data, length));
     // 2.
-    if (m_segments[segmentNumber] != nullptr) {
+    auto [slot, received] = m_segments.try_emplace(static_cast<std::uint16_t>(segmentNumber), nullptr);
+    if (!received) {
         PKTG_Ensure(kSource, kLineDuplicate, "!m_segments[ segmentNumber ]");
-        delete m_segments[segmentNumber];
+        m_heldBytes -= slot->second->segment_length + kHeldBytesPerSegment;
+        delete slot->second;
     } else {
         ++m_numberOfSegments;
     }
-    m_segments[segmentNumber] = segment;
+    slot->second = segment.release();
+    m_heldBytes += length + kHeldBytesPerSegment;
     // 4.
     if (last)
         m_finalSegmentReceived = true;
@@ -143,7 +177,7 @@ void DPLPacket::insertSegment(_dpl_hdr& header, const char* data, unsigned int l
 
 bool DPLPacket::isComplete() const
 {
-    return m_finalSegmentReceived && m_numberOfSegments == m_segments.size();
+    return m_finalSegmentReceived && m_numberOfSegments == m_numberOfSlots;
 }
 
 unsigned short DPLPacket::getPacketLength(const char* data) const
@@ -153,7 +187,7 @@ unsigned short DPLPacket::getPacketLength(const char* data) const
     return static_cast<unsigned short>(readBigEndian16(data + kIpv6PayloadLengthOffset) + kIpv6HeaderSize);
 }
 
-void DPLPacket::writeToPcap(Xtl::BasicOstream<char>* outputStream)
+void DPLPacket::writeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int snapLength)
 {
     // 1.
     PKTG_Debug(kSource, kLineWriting, " Writing Seq no " + std::to_string(m_sequenceNumber) + " to pcap ");
@@ -162,50 +196,57 @@ void DPLPacket::writeToPcap(Xtl::BasicOstream<char>* outputStream)
         PKTG_Ensure(kSource, kLineNotGood, "outputStream->good()");
         return;
     }
-    // 3.
-    std::size_t leading = 0;
-    unsigned int leadingLength = 0;
-    while (leading < m_segments.size() && m_segments[leading] != nullptr)
-        leadingLength += m_segments[leading++]->segment_length;
+    // 3. The leading run: segments 0, 1, 2, ... up to the first one missing.
+    unsigned int leading = 0;
+    unsigned long long leadingLength = 0;
+    for (auto it = m_segments.begin(); it != m_segments.end() && it->first == leading; ++it, ++leading)
+        leadingLength += it->second->segment_length;
+    // The IP length, when segment 0 holds its field.
+    unsigned long long ipLength = 0;
+    bool ipHeader = false;
+    if (leading != 0) {
+        const Segment& first = *m_segments.begin()->second;
+        if (first.segment_length > 0 && first.segment_length >= ipLengthFieldEnd(first.segment_data)) {
+            ipLength = getPacketLength(first.segment_data);
+            ipHeader = ipVersion(first.segment_data) == kIpVersion4 || ipVersion(first.segment_data) == kIpVersion6;
+        }
+    }
 
-    unsigned int capturedLength = leadingLength;
-    unsigned int wireLength = leadingLength;
-    if (isComplete()) {
-        // 4. The IP length, never below what was captured; a first segment
-        // too short for the field keeps the captured length.
-        const Segment& first = *m_segments[0];
-        if (first.segment_length > 0 && first.segment_length >= ipLengthFieldEnd(first.segment_data))
-            wireLength = std::max<unsigned int>(getPacketLength(first.segment_data), capturedLength);
-    } else {
+    // 4. A complete packet: all its bytes, on the wire as long as its first
+    // segment says, whatever the link type.
+    unsigned long long capturedLength = leadingLength;
+    unsigned long long wireLength = std::max(ipLength, leadingLength);
+    const bool complete = isComplete();
+    if (!complete) {
         // 5.1
         PKTG_Warning(kSource, kLineIncomplete,
                      "Incomplete packet seq no " + std::to_string(m_sequenceNumber) + " logging " +
                          std::to_string(leadingLength) + " bytes out of " + std::to_string(m_totalLength) +
-                         " Missing " + std::to_string(m_segments.size() - m_numberOfSegments) +
+                         " Missing " + std::to_string(m_numberOfSlots - m_numberOfSegments) +
                          " Segments, Final Segment recieved? " + (m_finalSegmentReceived ? "yes" : "no"));
-        // 5.2
+        // 5.2 The wire length counts one byte more than the placeholder
+        // record holds, and no less than the length of the IP packet that
+        // segment 0 begins.
         capturedLength = leadingLength + kPlaceholderSize;
-        wireLength = capturedLength + kPlaceholderWireExtra;
-        // 5.3
-        Segment* placeholder = new Segment(static_cast<unsigned short>(leading), false, kPlaceholder, kPlaceholderSize);
-        if (leading < m_segments.size()) {
-            m_segments[leading] = placeholder;
-        } else {
-            if (!m_finalSegmentReceived)
-                PKTG_Ensure(kSource, kLineNoFinal, "m_finalSegmentReceived");
-            m_segments.push_back(placeholder);
-        }
-        // 5.4
-        ++leading;
+        wireLength = std::max(capturedLength + kPlaceholderWireExtra, ipHeader ? ipLength : 0);
+        // 5.3 The placeholder takes the first missing slot, or a new last
+        // one when every slot is filled; that only happens without the last
+        // segment.
+        if (leading == m_numberOfSlots && !m_finalSegmentReceived)
+            PKTG_Ensure(kSource, kLineNoFinal, "m_finalSegmentReceived");
     }
-    // 6.
-    writeRecordHeader(*outputStream, m_timeStamp, capturedLength, wireLength);
-    for (std::size_t i = 0; i < leading; ++i)
-        outputStream->write(m_segments[i]->segment_data, m_segments[i]->segment_length);
+    // 6. The leading run (and the placeholder), cut at the snap length.
+    cRecordWriter record(*outputStream, snapLength);
+    record.header(m_timeStamp, capturedLength, wireLength);
+    auto segment = m_segments.begin();
+    for (unsigned int i = 0; i < leading; ++i, ++segment)
+        record.data(segment->second->segment_data, segment->second->segment_length);
+    if (!complete)
+        record.data(kPlaceholder, kPlaceholderSize);
 }
 
 void DPLPacket::writePcapMalformedPacket(Xtl::BasicOstream<char>* outputStream, unsigned int sequenceNumber,
-                                         unsigned long long timeStamp, const char* text)
+                                         unsigned long long timeStamp, const char* text, unsigned int snapLength)
 {
     // 1.
     PKTG_Warning(kSource, kLineMalformed, " Writing Malformed packet for Seq no " + std::to_string(sequenceNumber));
@@ -215,7 +256,8 @@ void DPLPacket::writePcapMalformedPacket(Xtl::BasicOstream<char>* outputStream, 
         return;
     }
     // 3.
-    unsigned int capturedLength = static_cast<unsigned int>(std::strlen(text)) + 1;
-    writeRecordHeader(*outputStream, timeStamp, capturedLength, capturedLength + 1);
-    outputStream->write(text, capturedLength);
+    const unsigned int capturedLength = static_cast<unsigned int>(std::strlen(text)) + 1;
+    cRecordWriter record(*outputStream, snapLength);
+    record.header(timeStamp, capturedLength, capturedLength + kPlaceholderWireExtra);
+    record.data(text, capturedLength);
 }

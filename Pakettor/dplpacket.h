@@ -10,18 +10,21 @@
 //   12      4     wire length
 //   16      ...   data
 //
-//   kind        data                                  captured       wire
-//   complete    every segment in slot order           L = sum        max(IP length, L)
-//   incomplete  leading run, then the placeholder     run + 45       run + 46
-//   lost        "PACKET <n>DROPPED BY DIAG." and NUL  text + 1       text + 2
+//   kind        data                                  captured   wire
+//   complete    every segment in slot order           L = sum    max(IP length, L)
+//   incomplete  leading run, then the placeholder     run + 45   max(run + 46, IP length)
+//   lost        "PACKET <n>DROPPED BY DIAG." and NUL  text + 1   text + 2
 //
-// The IP length is read from the first segment (IPv4 total length, or the
-// IPv6 payload length plus 40); a wire length is never below the captured
-// one, and a first segment too short for the field gives L.
+// The IP length is read from segment 0 when it holds the field (IPv4 total
+// length, or the IPv6 payload length plus 40); an incomplete packet takes it
+// only when segment 0 begins with IP version 4 or 6. A wire length is never
+// below what the packet holds. No record holds more captured bytes than the snap
+// length in its file's header: a longer one holds its first snap-length
+// bytes, with the wire length unchanged, as libpcap cuts a packet.
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <map>
 
 #include "Pakettor/logpoint.h"
 #include "Xtl/Ostream.h"
@@ -57,6 +60,10 @@ public:
     char* segment_data;
 };
 
+// What a held segment costs beside its bytes (its object and its place in
+// the packet), as the bound of held packets counts it (Pakettor/RunBounds.h).
+constexpr unsigned long long kHeldBytesPerSegment = 64;
+
 // Nothing derives from it: its destructor is not virtual.
 class DPLPacket final
 {
@@ -75,12 +82,16 @@ public:
     unsigned short getPacketLength(const char* data) const;
     unsigned short getSequenceNumber() const { return m_sequenceNumber; }
     unsigned long long getTimeStamp() const { return m_timeStamp; }
+    // The segments' bytes, and kHeldBytesPerSegment for each.
+    unsigned long long getHeldBytes() const { return m_heldBytes; }
 
-    // Writes the packet as one record (complete or incomplete).
-    void writeToPcap(Xtl::BasicOstream<char>* outputStream);
-    // Writes one lost-packet record whose data are text and its NUL.
+    // Writes the packet as one record (complete or incomplete), of at most
+    // snapLength captured bytes.
+    void writeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int snapLength);
+    // Writes one lost-packet record whose data are text and its NUL, of at
+    // most snapLength captured bytes.
     static void writePcapMalformedPacket(Xtl::BasicOstream<char>* outputStream, unsigned int sequenceNumber,
-                                         unsigned long long timeStamp, const char* text);
+                                         unsigned long long timeStamp, const char* text, unsigned int snapLength);
 
 private:
     std::uint16_t m_sequenceNumber;
@@ -88,5 +99,11 @@ private:
     bool m_finalSegmentReceived;
     std::uint32_t m_numberOfSegments;
     std::uint32_t m_totalLength;
-    std::vector<Segment*> m_segments;
+    // The segments received, by segment number: a packet holds only what it
+    // received, never a slot for every number below the highest.
+    std::map<std::uint16_t, Segment*> m_segments;
+    // One more than the highest segment number received, 0 before the
+    // first: the slots of a packet complete when all are held.
+    std::uint32_t m_numberOfSlots;
+    unsigned long long m_heldBytes;
 };

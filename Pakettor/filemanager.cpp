@@ -1,13 +1,12 @@
 #include "Pakettor/filemanager.h"
 
-#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "Lang/Platform/Utf8.h"
 #include "Pakettor/FileNameList.h"
 #include "Pakettor/Messages.h"
-#include "Pakettor/RunFailure.h"
 #include "Pakettor/interface.h"
 #include "Pakettor/logpoint.h"
 #include "Shared/ByteOrder.h"
@@ -15,16 +14,13 @@
 namespace {
 
 const char kSource[] = "filemanager";
-constexpr int kLineOutputFileGood = 156;
 constexpr int kLineOutputStreamGood = 140;
-
-const char kCouldNotOpen[] = "Could not open output file:";
+constexpr int kLineNameTaken = 188;
 
 constexpr unsigned int kLogTypeFlow = 0;
 constexpr unsigned int kLogTypeLink = 2;
 
-constexpr std::ios_base::openmode kCreateMode = std::ios_base::out | std::ios_base::binary | std::ios_base::trunc;
-constexpr std::ios_base::openmode kAppendMode = std::ios_base::out | std::ios_base::binary | std::ios_base::app;
+const char kCaptureExtension[] = ".pcap";
 
 // What a character of a file name becomes; characters not listed stay.
 struct sCleaning
@@ -39,28 +35,92 @@ constexpr sCleaning kCleaning[] = {
     {'>', ' '}, {'?', ' '}, {'\\', ' '}, {'|', ' '}, {':', '.'},
 };
 
-unsigned short cleaned(unsigned short unit)
+// What stands for a control character or a byte of no well-formed sequence.
+constexpr char kReplacement = ' ';
+constexpr unsigned char kLastC0Control = 0x1F;
+constexpr unsigned char kDelete = 0x7F;
+// U+0080 to U+009F, the C1 controls: C2 80 to C2 9F.
+constexpr unsigned char kC1Lead = 0xC2;
+constexpr unsigned char kLastC1Trail = 0x9F;
+
+char cleaned(unsigned char c)
 {
+    if (c <= kLastC0Control || c == kDelete)
+        return kReplacement;
     for (const sCleaning& row : kCleaning)
-        if (unit == static_cast<unsigned char>(row.from))
-            return static_cast<unsigned char>(row.to);
-    return unit;
+        if (c == static_cast<unsigned char>(row.from))
+            return row.to;
+    return static_cast<char>(c);
+}
+
+// The text with every character that a file name may not hold replaced.
+std::string cleanedName(const std::string& text)
+{
+    typedef Lang::Platform::Utf8 Utf8;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::string out;
+    out.reserve(size);
+    for (std::size_t i = 0; i < size;) {
+        const unsigned int length = Utf8::TRAILING_BYTES[bytes[i]] + 1u;
+        if (length > size - i || !Utf8::isLegal(bytes + i, length)) {
+            out += kReplacement;
+            ++i;
+        } else if (length == 1) {
+            out += cleaned(bytes[i]);
+            ++i;
+        } else {
+            if (bytes[i] == kC1Lead && bytes[i + 1] <= kLastC1Trail)
+                out += kReplacement;
+            else
+                out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
 }
 
 } // namespace
 
+cCaptureStream::cCaptureStream(const System::Path& path, unsigned int snapLen)
+    : Xtl::BasicOstream<char>(nullptr), m_file(path), m_buffer(m_file), m_snapLen(snapLen)
+{
+    init(&m_buffer);
+}
+
+std::streamsize cCaptureStream::cBuffer::xsputn(const char* data, std::streamsize n)
+{
+    return m_file.write(data, static_cast<std::size_t>(n)) ? n : 0;
+}
+
+cCaptureStream::cBuffer::int_type cCaptureStream::cBuffer::overflow(int_type c)
+{
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return m_file.write(&byte, 1) ? c : traits_type::eof();
+}
+
+int cCaptureStream::cBuffer::sync()
+{
+    return m_file.flush() ? 0 : -1;
+}
+
 FileManager::FileManager(const System::Path& outputDirectory, const Lang::StringUtf16& title)
-    : m_outputDirectory(outputDirectory), m_title(title)
+    : m_openFiles(kMaxOpenCaptureFiles), m_outputDirectory(outputDirectory), m_title(title)
 {
 }
 
 FileManager::~FileManager()
 {
-    for (Xtl::OfileStream* stream : m_openStreams)
-        stream->close();
-    m_openStreams.clear();
+    closeFiles();
     for (auto& entry : m_streams)
         delete entry.second;
+}
+
+bool FileManager::closeFiles()
+{
+    return m_openFiles.closeAll();
 }
 
 System::Path FileManager::constructFileName(Interface* interface, LogPoint* logPoint)
@@ -80,18 +140,36 @@ System::Path FileManager::constructFileName(Interface* interface, LogPoint* logP
     }
     if (logPoint->getNumberOfResets() != 0)
         text << "_" << logPoint->getNumberOfResets();
-    text << ".pcap";
+    text << kCaptureExtension;
 
-    Lang::StringUtf16 wide(Lang::String(text.str()));
-    Lang::StringUtf16::StdString units;
-    units.reserve(wide.size());
-    for (unsigned short unit : wide)
-        units.push_back(cleaned(unit));
-
+    // The cleaned text behind the title, one component as it stands.
     Lang::StringUtf16 name(m_title);
     name += Lang::StringUtf16("_");
-    name += Lang::StringUtf16(units);
-    return m_outputDirectory + System::Path(name);
+    name += Lang::StringUtf16(Lang::String(cleanedName(text.str())));
+    return m_outputDirectory + System::Path(System::Private::NormalisedText(), name);
+}
+
+System::Path FileManager::claimFileName(Interface* interface, LogPoint* logPoint)
+{
+    const System::Path ordinary = constructFileName(interface, logPoint);
+    const tNameOwner owner = static_cast<tNameOwner>(interface->getId()) << 32 | (logPoint->getIID() | kIidDirectionBit);
+    auto [claim, first] = m_claims.emplace(ordinary, sNameClaim{owner, 1});
+    if (first || claim->second.owner == owner)
+        return ordinary;
+    auto [given, fresh] = m_distinctNames.emplace(std::make_pair(ordinary, owner), System::Path());
+    if (!fresh)
+        return given->second;
+    // The ordinary name with ".<n>" before its ".pcap", n the owner's number.
+    const Lang::StringUtf16& text = ordinary.str();
+    const unsigned int number = ++claim->second.owners;
+    Lang::StringUtf16 distinct(text, 0, text.size() - (sizeof kCaptureExtension - 1));
+    distinct += Lang::StringUtf16(("." + std::to_string(number) + kCaptureExtension).c_str());
+    given->second = System::Path(System::Private::NormalisedText(), distinct, ordinary.getRootLength(),
+                                 ordinary.getRootKind());
+    PKTG_Warning(kSource, kLineNameTaken,
+                 "File name taken by another log point: " + ordinary.toString().str() + ", written as " +
+                     given->second.toString().str());
+    return given->second;
 }
 
 FileManager::sNameEntry& FileManager::nameEntry(Interface* interface, LogPoint* logPoint)
@@ -101,14 +179,14 @@ FileManager::sNameEntry& FileManager::nameEntry(Interface* interface, LogPoint* 
     auto found = m_names.find(logPoint);
     if (found != m_names.end() && found->second.inputs == inputs)
         return found->second;
-    sNameEntry entry{std::move(inputs), constructFileName(interface, logPoint), nullptr};
+    sNameEntry entry{std::move(inputs), claimFileName(interface, logPoint), nullptr};
     if (found == m_names.end())
         return m_names.emplace(logPoint, std::move(entry)).first->second;
     found->second = std::move(entry);
     return found->second;
 }
 
-Xtl::BasicOstream<char>* FileManager::getOutputStream(Interface* interface, LogPoint* logPoint)
+cCaptureStream* FileManager::getOutputStream(Interface* interface, LogPoint* logPoint)
 {
     // 1.
     sNameEntry& entry = nameEntry(interface, logPoint);
@@ -118,37 +196,29 @@ Xtl::BasicOstream<char>* FileManager::getOutputStream(Interface* interface, LogP
         if (found != m_streams.end())
             entry.stream = found->second;
     }
-    Xtl::OfileStream* stream = entry.stream;
+    cCaptureStream* stream = entry.stream;
     if (stream == nullptr) {
-        // 2.1 to 2.4
+        // 2. A new file: listed, created (a refusal passes out and keeps
+        // nothing), headed, kept.
         FileNameList::getInstance().insertFileName(path);
-        std::unique_ptr<Xtl::OfileStream> created(new Xtl::OfileStream(path, kCreateMode));
-        if (!created->good())
-            failOpen(path);
-        writePCAPFileHeader(created.get(), logPoint);
-        stream = created.get();
-        m_streams.emplace(path, stream);
-        created.release();
-        entry.stream = stream;
-    } else {
-        // 3.
-        auto open = std::find(m_openStreams.begin(), m_openStreams.end(), stream);
-        if (open != m_openStreams.end()) {
-            m_openStreams.erase(open);
-        } else {
-            if (stream->rdbuf()->open(path, kAppendMode) == nullptr)
-                stream->setstate(std::ios_base::failbit);
-            if (!stream->good())
-                failOpen(path);
+        std::unique_ptr<cCaptureStream> created(new cCaptureStream(path, logPoint->getSnapLen()));
+        m_openFiles.use(created->file());
+        try {
+            m_streams.emplace(path, created.get());
+        } catch (...) {
+            m_openFiles.forget(created->file());
+            throw;
         }
+        stream = created.release();
+        entry.stream = stream;
+        writePCAPFileHeader(stream, logPoint);
+    } else {
+        // 3. to 5. Reopened for appending when it was closed; one that
+        // failed stays closed.
+        m_openFiles.use(stream->file());
     }
-    // 4.
-    m_openStreams.push_front(stream);
-    // 5.
-    if (m_openStreams.size() > kMaxOpenCaptureFiles) {
-        m_openStreams.back()->close();
-        m_openStreams.pop_back();
-    }
+    if (stream->file().failed())
+        stream->setstate(std::ios_base::badbit);
     // 6.
     return stream;
 }
@@ -168,11 +238,4 @@ void FileManager::writePCAPFileHeader(Xtl::BasicOstream<char>* outputStream, Log
     PutLE32(header + kPcapSnapLenOffset, logPoint->getSnapLen());
     PutLE32(header + kPcapLinkTypeOffset, logPoint->getLinkType());
     outputStream->write(reinterpret_cast<const char*>(header), sizeof header);
-}
-
-void FileManager::failOpen(const System::Path& path)
-{
-    PKTG_Ensure(kSource, kLineOutputFileGood, "outputFile->good()");
-    PKTG_LogLine(kSource, kLineOutputFileGood, (kCouldNotOpen + path.toString().str()).c_str());
-    PKTG_FailRun();
 }

@@ -23,18 +23,39 @@
 //   interface name "_" link-type name
 //   [log type 0: "_Flow 0x" + hex(IID | 0x40000000)] [log type 2: "_Link " + link number]
 //   [resets != 0: "_" + resets] ".pcap"
-// Cleaning turns " & * / < > ? \ | into spaces and ':' into '.', so a name
-// never leaves the output directory. The title is not cleaned.
+// Cleaning turns " & * / < > ? \ | into spaces and ':' into '.', and every
+// control character and every byte that is not part of a well-formed UTF-8
+// sequence into a space, so a name is always one component of the output
+// directory and always a valid text. The title is not cleaned. The name is
+// one component as it stands: no white space trimmed, no quote dropped, no
+// '~' expanded.
+//
+// Within a run a name belongs to one log point and its other direction
+// (identifiers that differ in bit 30 only) on one interface. A log point
+// whose name another one took writes under the name with ".<n>" before
+// ".pcap" instead, n = 2 for the second owner of the name, 3 for the
+// third, and so on; a warning names both files. No name built as above
+// ends so: after its last '_' an ordinary name holds no '.' but the one of
+// ".pcap" (the link-type name, identifier, link number or reset count that
+// stands there holds none).
+//
+// The capture files and the pppd record files of the run (the converter's
+// and the PPP-in-HDLC log points') share one bound of open files: at most
+// six between requests, the least recently used closed first and reopened
+// for appending when it is asked for again.
 #pragma once
 
-#include <list>
+#include <cstdint>
 #include <map>
+#include <streambuf>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "Lang/String.h"
+#include "Pakettor/OutputFile.h"
 #include "System/Path.h"
-#include "Xtl/FileStreams/Fstream.h"
+#include "Xtl/Ostream.h"
 
 class Interface;
 class LogPoint;
@@ -52,27 +73,70 @@ constexpr unsigned int kPcapMagic = 0xA1B2C3D4u;
 constexpr unsigned short kPcapMajorVersion = 2;
 constexpr unsigned short kPcapMinorVersion = 4;
 
-// Capture files open at once between requests.
+// Output files open at once between requests.
 constexpr std::size_t kMaxOpenCaptureFiles = 6;
+
+// The stream of one capture file: the records go straight to its output
+// file, and the stream turns bad once the file failed.
+class cCaptureStream : public Xtl::BasicOstream<char>
+{
+public:
+    // snapLen: the snap length the file's header carries.
+    cCaptureStream(const System::Path& path, unsigned int snapLen);
+
+    cOutputFile& file() { return m_file; }
+    // No record may hold more captured bytes than this.
+    unsigned int getSnapLen() const { return m_snapLen; }
+
+private:
+    // Unbuffered: the output file's C stream buffers.
+    class cBuffer : public std::streambuf
+    {
+    public:
+        explicit cBuffer(cOutputFile& file) : m_file(file) {}
+
+    protected:
+        std::streamsize xsputn(const char* data, std::streamsize n) override;
+        int_type overflow(int_type c) override;
+        int sync() override;
+
+    private:
+        cOutputFile& m_file;
+    };
+
+    cOutputFile m_file;
+    cBuffer m_buffer;
+    unsigned int m_snapLen;
+};
 
 class FileManager
 {
 public:
     FileManager(const System::Path& outputDirectory, const Lang::StringUtf16& title);
-    // Closes every file and frees every stream.
+    // Closes every file (a failure is reported) and frees every stream.
     ~FileManager();
 
     FileManager(const FileManager&) = delete;
     FileManager& operator=(const FileManager&) = delete;
 
     // The open stream of the log point's file, positioned at its end; valid
-    // until the manager goes. The file layer's exception passes out; a
-    // stream that is not good after opening ends the run.
-    Xtl::BasicOstream<char>* getOutputStream(Interface* interface, LogPoint* logPoint);
-    // The full path of the log point's file; opens and records nothing.
+    // until the manager goes. A file that cannot be opened throws (nothing
+    // is kept for a new one, so the next request tries again); a file that
+    // failed gives its stream, bad.
+    cCaptureStream* getOutputStream(Interface* interface, LogPoint* logPoint);
+    // The full path of the log point's file as its name is built; opens and
+    // records nothing.
     System::Path constructFileName(Interface* interface, LogPoint* logPoint);
+    // The full path the log point writes under: constructFileName's, or the
+    // distinct one when another log point took that name (see above).
+    System::Path claimFileName(Interface* interface, LogPoint* logPoint);
     // The global header, unless the stream is not good (ensure text then).
     void writePCAPFileHeader(Xtl::BasicOstream<char>* outputStream, LogPoint* logPoint);
+
+    // The bound of open files, for the pppd record files too.
+    cOpenFiles& openFiles() { return m_openFiles; }
+    // Closes every open file; false when a close failed (each reported).
+    bool closeFiles();
 
 private:
     // What a log point's file name is built from.
@@ -92,16 +156,28 @@ private:
     {
         sNameInputs inputs;
         System::Path path;
-        Xtl::OfileStream* stream;
+        cCaptureStream* stream;
     };
 
-    // The log point's entry, its name rebuilt when an input changed.
-    sNameEntry& nameEntry(Interface* interface, LogPoint* logPoint);
-    [[noreturn]] void failOpen(const System::Path& path);
+    // Who writes under a name: the interface id above the IID with bit 30
+    // set, so both directions are one owner.
+    typedef std::uint64_t tNameOwner;
 
-    std::list<Xtl::OfileStream*> m_openStreams; // most recently requested first
-    std::map<System::Path, Xtl::OfileStream*> m_streams;
+    // The first owner of a name and how many have asked for it.
+    struct sNameClaim
+    {
+        tNameOwner owner;
+        unsigned int owners;
+    };
+
+    // The log point's entry, its name claimed again when an input changed.
+    sNameEntry& nameEntry(Interface* interface, LogPoint* logPoint);
+
+    cOpenFiles m_openFiles;
+    std::map<System::Path, cCaptureStream*> m_streams;
     std::unordered_map<const LogPoint*, sNameEntry> m_names;
+    std::map<System::Path, sNameClaim> m_claims;
+    std::map<std::pair<System::Path, tNameOwner>, System::Path> m_distinctNames;
     System::Path m_outputDirectory;
     Lang::StringUtf16 m_title;
 };

@@ -153,3 +153,12 @@ void Interface::IncrementPktCountBy(unsigned int n)
 {
     m_pktCount = static_cast<std::uint16_t>(m_pktCount + n);
 }
+
+bool Interface::finishPackets()
+{
+    bool written = true;
+    for (auto& entry : m_logPoints)
+        if (auto* dpl = dynamic_cast<DPLLogpoint*>(entry.second))
+            written = dpl->finishPacket() && written;
+    return written;
+}

@@ -43,6 +43,7 @@ public:
     void setDescription(char* text);
     // The description, or "iface " and the interface number.
     Lang::String getName() const;
+    unsigned char getId() const { return m_id; }
 
     void reset();
     unsigned int getNumberOfResets() const { return m_numberOfResets; }
@@ -50,6 +51,10 @@ public:
     void setFlowLogging(unsigned int iid);
     // Adds n to the uni-directional frame counter, modulo 65536.
     void IncrementPktCountBy(unsigned int n);
+    // Writes the packet each DPL log point holds, in ascending identifier
+    // order as the destructor does; one that cannot be written is reported
+    // and dropped. False when one could not be written.
+    bool finishPackets();
 
 private:
     std::map<std::uint32_t, LogPoint*> m_logPoints;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <functional>
 
 #include "Lang/Exception.h"
 #include "Pakettor/RunFailure.h"
@@ -54,6 +56,13 @@ TEST_F(CaptureFileTest, Names)
         {"a/b\\c\"d&e*f<g>h?i|j:k", 0x00000105, 0, "modem_a b c d e f g h i j.k_IP.pcap"},
         {"../../x", 0x00000105, 0, "modem_.. .. x_IP.pcap"},
         {"rmnet_data0 (v4)", 0x20000201, 0, "modem_rmnet_data0 (v4)_PPP unframed_Flow 0x60000201.pcap"},
+        // Control characters and bytes of no UTF-8 sequence become spaces;
+        // a well-formed character stays.
+        {"a\nb\rc\td\x7F", 0x00000105, 0, "modem_a b c d _IP.pcap"},
+        {"\xFF\xFEz\xC3", 0x00000105, 0, "modem_  z _IP.pcap"},
+        {"\xC2\x85x\xC3\xA9\xED\xA0\x80", 0x00000105, 0, "modem_ x\xC3\xA9   _IP.pcap"},
+        // White space and quotes at the ends stay: one component as it stands.
+        {" 'q' ", 0x00000105, 0, "modem_ 'q' _IP.pcap"},
     };
     for (const Row& row : rows) {
         Interface iface(3);
@@ -67,11 +76,14 @@ TEST_F(CaptureFileTest, Names)
         System::Path path = mManager->constructFileName(&iface, point);
         EXPECT_EQ(Utf8(path), Path(row.name)) << row.name;
     }
-    // The title is not cleaned.
-    FileManager titled(System::Path(mDir.Path().c_str()), Lang::StringUtf16("run:1"));
-    Interface iface(3);
-    EXPECT_EQ(Utf8(titled.constructFileName(&iface, iface.enableUniDirLogging(kFlowIid, 0))),
-              Path("run:1_iface 3_IP_Flow 0x60000105.pcap"));
+    // The title is not cleaned, and is taken as it stands: no '~' becomes
+    // the home directory, no white space or quote goes.
+    for (const char* title : {"run:1", "~t", " \"q\" "}) {
+        FileManager titled(System::Path(mDir.Path().c_str()), Lang::StringUtf16(title));
+        Interface iface(3);
+        EXPECT_EQ(Utf8(titled.constructFileName(&iface, iface.enableUniDirLogging(kFlowIid, 0))),
+                  Path(std::string(title) + "_iface 3_IP_Flow 0x60000105.pcap"));
+    }
     // Naming opens and records nothing: the one name listed is the record
     // file that the PPP-in-HDLC log point of 0x80000302 recorded when it was
     // created.
@@ -221,3 +233,49 @@ TEST_F(CaptureFileTest, OutputDirectoryThatCannotBeWritten)
 }
 
 } // namespace
+
+// An output replaces only a regular file or a link (the link itself, never
+// its target), and is never opened through a link, also when it is opened
+// again for appending after an eviction; anything else under its name is
+// left alone and the open refused.
+TEST_F(CaptureFileTest, OutputsReplaceOnlyFilesAndNeverFollowALink)
+{
+    TempDir outside;
+    const std::string victim = outside.File("victim");
+    std::ofstream(victim) << "outside the output directory";
+    const std::string flowFile = Path(kFlowFile);
+    const std::string otherFile = Path("modem_iface 3_IP_Flow 0x60000120.pcap");
+    auto refused = [&](const std::function<void()>& frame, const std::string& path) {
+        try {
+            frame();
+            ADD_FAILURE() << "no refusal";
+        } catch (const Lang::Exception& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Failed to Open File \"" + path + "\"", 0), 0u) << e.what();
+        }
+    };
+
+    // A link under the name at creation: replaced by the capture file.
+    ASSERT_EQ(symlink(victim.c_str(), flowFile.c_str()), 0);
+    Packet(0, Ipv4Packet(40));
+    EXPECT_FALSE(std::filesystem::is_symlink(flowFile));
+
+    // Closed by six other files, its name turned into a link: the reopen
+    // refuses it.
+    for (unsigned int flow = 1; flow <= 6; ++flow)
+        Frame(0, 0, true, Ipv4Packet(40), 0, DPL_IFACE_DESC_NOT_SEEN, 0x20000110 + flow);
+    std::filesystem::remove(flowFile);
+    ASSERT_EQ(symlink(victim.c_str(), flowFile.c_str()), 0);
+    refused([&] { Packet(1, Ipv4Packet(40)); }, flowFile);
+
+    // An empty directory under a new file's name stays.
+    ASSERT_TRUE(std::filesystem::create_directory(otherFile));
+    refused([&] { Frame(1, 0, true, Ipv4Packet(40), 0, DPL_IFACE_DESC_NOT_SEEN, 0x20000120); }, otherFile);
+
+    Finish();
+    EXPECT_TRUE(std::filesystem::is_directory(otherFile));
+    EXPECT_EQ(ReadText(victim), "outside the output directory");
+    EXPECT_TRUE(PKTG_RunFailed());
+    // What the test planted is no capture file.
+    std::filesystem::remove(flowFile);
+    std::filesystem::remove(otherFile);
+}

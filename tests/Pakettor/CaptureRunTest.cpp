@@ -3,6 +3,9 @@
 // through a replaced exit.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -214,6 +217,52 @@ TEST_F(CaptureRun, ExceptionsBecomeOne)
         EXPECT_EQ(Messages(), row.messages);
         EXPECT_EQ(ReadText(dir.File("x.log")), row.walk != ConverterThrow::None ? "before the throw\n" : "");
     }
+}
+
+// An output that lost bytes during the walk fails the run with the failure
+// text, whatever the walk returns.
+TEST_F(CaptureRun, AnOutputFailedDuringTheWalkFailsTheRun)
+{
+    gConverter.walkFailsRun = true;
+    EXPECT_EQ(Run({dir.File("x.isf"), dir.Path(), "-t"}), 1);
+    EXPECT_EQ(Messages(), std::vector<std::string>{kFailed});
+}
+
+// The run log may replace neither the input (by name, or as another name
+// of its file) nor anything but a file or a link: the run fails before
+// anything is written, and what lies there stays.
+TEST_F(CaptureRun, TheRunLogReplacesOnlyWhatItMay)
+{
+    TempDir other;
+    const std::string input = dir.File("x.log");
+    std::ofstream(input) << "the log";
+    const std::string linked = other.File("x.dlf");
+    ASSERT_EQ(link(input.c_str(), linked.c_str()), 0);
+    struct Row
+    {
+        const char* what;
+        std::string input;
+        std::string output;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"the input's own name", input, dir.Path(),
+         "Output file \"" + input + "\" would replace the input file \"" + input + "\""},
+        {"another name of the input", linked, dir.Path(),
+         "Output file \"" + input + "\" would replace the input file \"" + linked + "\""},
+        {"a directory", dir.File("y.isf"), other.Path(),
+         "Failed to Open File \"" + other.File("y.log") + "\": not a regular file"},
+    };
+    ASSERT_TRUE(std::filesystem::create_directory(other.File("y.log")));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        gConverter = ConverterScript();
+        EXPECT_EQ(Run({row.input, row.output}), 1);
+        EXPECT_EQ(Messages(), std::vector<std::string>{row.message});
+        EXPECT_EQ(gConverter.built, 0);
+    }
+    EXPECT_EQ(ReadText(input), "the log");
+    EXPECT_TRUE(std::filesystem::is_directory(other.File("y.log")));
 }
 
 TEST_F(CaptureRun, FailureMetInTheDestructorFailsTheRun)

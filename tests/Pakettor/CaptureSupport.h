@@ -1,6 +1,6 @@
 // Helpers of the log point and capture-file tests: a fixture with a run's
-// file manager over a temporary directory and the generator's streams
-// captured, frames built from their parts, capture files read back, and the
+// file manager over a temporary directory, the run's bounds and the
+// generator's streams captured, frames built from their parts, capture files read back, and the
 // checks with tshark, capinfos and tcpdump.
 #pragma once
 
@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Pakettor/RunBounds.h"
+#include "Pakettor/dpllogpoint.h"
 #include "Pakettor/filemanager.h"
 #include "Pakettor/interface.h"
 #include "Pakettor/logpoint.h"
@@ -134,6 +136,7 @@ protected:
         log_stream = &mDebug;
         mManager = std::make_unique<FileManager>(System::Path(mDir.Path().c_str()), Lang::StringUtf16("modem"));
         LogPoint::setFileManager(mManager.get());
+        DPLLogpoint::setRunBounds(&mBounds);
         mInterface = std::make_unique<Interface>(3);
     }
 
@@ -143,6 +146,7 @@ protected:
         error_stream = &PKTG_StandardError();
         log_stream = &PKTG_StandardOutput();
         LogPoint::setFileManager(nullptr);
+        DPLLogpoint::setRunBounds(nullptr);
         ResetPakettorState();
         // Every capture file a test wrote.
         for (const auto& entry : std::filesystem::recursive_directory_iterator(mDir.Path()))
@@ -184,6 +188,7 @@ protected:
     LogCapture mLog;
     Xtl::BasicOstringStream<Lang::Platform::Utf8> mErrors{std::ios_base::out | std::ios_base::binary};
     Xtl::BasicOstringStream<Lang::Platform::Utf8> mDebug{std::ios_base::out | std::ios_base::binary};
+    cRunBounds mBounds;
     std::unique_ptr<FileManager> mManager;
     std::unique_ptr<Interface> mInterface;
 };

@@ -221,6 +221,8 @@ TEST_F(Converter, ControlRecordsAtEveryThreshold)
           {kCodeDiagResponse, DplCommand(4, DplEntries(5, {{kFlow, 101}, {kOtherFlow, 228}}) + "rest")}},
          "", "",
          [](Converter& t) {
+             ASSERT_NE(t.Point(5, kOtherFlow), nullptr);
+             ASSERT_NE(t.Point(5, kOtherFlow | kDirection), nullptr);
              EXPECT_EQ(t.Point(5, kOtherFlow)->getLinkType(), 228u);
              EXPECT_EQ(t.Point(5, kOtherFlow | kDirection)->getLinkType(), 12u);
              EXPECT_EQ(t.mConverter->getInterface(5)->enableUniDirLogging(kFlow, 0)->getLinkType(), 101u);
@@ -251,6 +253,8 @@ TEST_F(Converter, ControlRecordsAtEveryThreshold)
          {{kCodeDiagRequest, DplCommand(4, DplEntries(5, {{kFlow, 0}}))}, {kCodeQosRequested, Le32(kFlow)}}, "",
          Debug(635, "Found QOS new Flow Request, logging new flow"),
          [](Converter& t) {
+             ASSERT_NE(t.Point(5, kFlow), nullptr);
+             ASSERT_NE(t.Point(5, kFlow | kDirection), nullptr);
              EXPECT_EQ(t.Point(5, kFlow)->getNumberOfResets(), 1u);
              EXPECT_EQ(t.Point(5, kFlow | kDirection)->getNumberOfResets(), 0u);
          }},
@@ -259,7 +263,10 @@ TEST_F(Converter, ControlRecordsAtEveryThreshold)
         {"flow state on a log point",
          {{kCodeDiagRequest, DplCommand(4, DplEntries(5, {{kFlow, 0}}))}, {kCodeQosState, Le32(kFlow)}}, "",
          Debug(789, "Found QOS State, Closing Flow"),
-         [](Converter& t) { EXPECT_EQ(t.Point(5, kFlow)->getNumberOfResets(), 10u); }},
+         [](Converter& t) {
+             ASSERT_NE(t.Point(5, kFlow), nullptr);
+             EXPECT_EQ(t.Point(5, kFlow)->getNumberOfResets(), 10u);
+         }},
         {"flow state of a twin without a log point", {{kCodeQosState, Le32(kFlow | 0x10000000)}}, "",
          Debug(789, "Found QOS State, Closing Flow"),
          [](Converter& t) {
@@ -303,6 +310,7 @@ TEST_F(Converter, ControlRecordsAtEveryThreshold)
          "",
          [](Converter& t) {
              EXPECT_EQ(t.mConverter->getInterface(5)->getNumberOfResets(), 1u);
+             ASSERT_NE(t.Point(5, kFlow), nullptr);
              EXPECT_EQ(t.Point(5, kFlow)->getNumberOfResets(), 1u);
              EXPECT_EQ(t.mConverter->getInterface(5)->getName().str(), "new!");
          }},
@@ -475,22 +483,24 @@ TEST_F(Converter, LegacyPppRouting)
     }
 }
 
-// An exception in a handler ends the walk there: false, the error line and
-// one Android line; the later packets are not read.
-TEST_F(Converter, AnExceptionInAHandlerEndsTheWalk)
+// A packet whose handler fails is skipped with the walk's error line and
+// one Android line, and the walk goes on to the next: false at the end.
+// Here the capture file cannot be made (a directory lies under its name),
+// so the packet in hand fails once more when the walk has ended.
+TEST_F(Converter, APacketWhoseHandlerFailsIsSkipped)
 {
-    ASSERT_FALSE(Walk({{kCodeIfaceDesc, IfaceDesc(5, "\xFF\xFE bad")},
-                       {kCodeDplFrame, DplFrame(kFlow, 1, 0, true, Ipv4Packet(40)), DiagTime(10)},
-                       {0x1000, ""}}));
-    const std::string errors = Errors();
-    EXPECT_EQ(errors.rfind("Error in dlftopcap:995 : ", 0), 0u) << errors;
-    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+    const std::string planted = mDir.File("modem_iface 5_IP_Flow 0x60050105.pcap");
+    ASSERT_TRUE(std::filesystem::create_directory(planted));
+    ASSERT_FALSE(Walk({{kCodeDplFrame, DplFrame(kFlow, 1, 0, true, Ipv4Packet(40)), DiagTime(10)}, {0x1000, ""}}));
+    const std::string refused = "Failed to Open File \"" + planted + "\": not a regular file";
+    EXPECT_EQ(Errors(), "Error in dlftopcap:995 : " + refused + "\nError in dpllogpoint:150 : " + refused + "\n");
     std::vector<PakettorLine> lines = PakettorLines(mLog);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].source, "dlftopcap");
-    EXPECT_EQ(lines[0].line, 995);
-    EXPECT_EQ("Error in dlftopcap:995 : " + lines[0].message + "\n", errors);
-    EXPECT_EQ(DebugText().find("Unmatched log code"), std::string::npos);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].source + ":" + std::to_string(lines[0].line) + ": " + lines[0].message,
+              "dlftopcap:995: " + refused);
+    EXPECT_EQ(lines[1].source + ":" + std::to_string(lines[1].line), "dpllogpoint:150");
+    EXPECT_NE(DebugText().find(" Unmatched log code 4096"), std::string::npos);
+    std::filesystem::remove(planted);
 }
 
 // A log without packets converts and leaves no file.

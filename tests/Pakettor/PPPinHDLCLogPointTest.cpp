@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,4 +234,14 @@ TEST_F(PPPinHDLCLogPointTest, LinkTrafficReadByPppdumpAndTshark)
                  << "\t0xc021\t" << unsigned(frame.body[4]) << "\t" << frame.body.size() + 2 << "\t\n";
     }
     EXPECT_EQ(fields, expected.str());
+}
+
+// Without a file manager a PPP-in-HDLC log point has no file name: it is
+// refused, as a DPL log point's stream is.
+TEST(PPPinHDLCLogPoint, WithoutAFileManagerIsRefused)
+{
+    LogPoint::setFileManager(nullptr);
+    Interface iface(3);
+    EXPECT_THROW(iface.enableBiDirLogging(kReceivedIid, 0), std::logic_error);
+    EXPECT_EQ(iface.getLogPoint(kReceivedIid), nullptr);
 }

@@ -2,6 +2,8 @@
 // sequence window with its stragglers and restarts, record times.
 #include "CaptureSupport.h"
 
+#include <map>
+
 #include "Pakettor/dplpacket.h"
 
 namespace {
@@ -158,6 +160,126 @@ TEST_F(ReassemblyTest, IncompletePackets)
               "Final Segment recieved? no\n"
               " Error Ensured Expression: \"m_finalSegmentReceived\" not true at line: 195 in file dplpacket\n");
     CheckWithTools(Path(kFlowFile), 5, "rawip", kEpoch, kEpoch);
+}
+
+// An incomplete packet that begins with an IP header is on the wire as long
+// as the header says (never less than its record holds), so the tools read
+// it as a capture cut short; other bytes keep the leading run + 46.
+TEST_F(ReassemblyTest, IncompleteIpPacketsKeepTheirLengthOnTheWire)
+{
+    const std::string v4 = Ipv4Packet(1500);
+    const std::string v6 = Ipv6Packet(1280);
+    struct Row
+    {
+        std::string first;  // segment 0
+        std::string later;  // segment 2, the last; segment 1 is lost
+        unsigned int wire;
+    };
+    const Row rows[] = {
+        // segment 0          segment 2 (last)        wire
+        {v4.substr(0, 500), v4.substr(1000), 1500},
+        {v6.substr(0, 100), v6.substr(1000), 1320},
+        {Opaque(100), Opaque(20), 100 + 46},             // no IP header
+        {Ipv4Packet(40) + std::string(20, 'p'), Opaque(20), 60 + 46}, // the header says less
+    };
+    unsigned int sequence = 0;
+    for (const Row& row : rows) {
+        Frame(sequence, 0, false, row.first);
+        Frame(sequence, 2, true, row.later);
+        ++sequence;
+    }
+    Finish();
+    PcapFile file = ReadPcap(Path(kFlowFile));
+    ASSERT_EQ(file.records.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(file.records[i].data, rows[i].first + Placeholder()) << i;
+        EXPECT_EQ(file.records[i].wireLength, rows[i].wire) << i;
+    }
+}
+
+// No record holds more captured bytes than its file's snap length: a longer
+// one holds the first snap-length bytes and keeps its whole length on the
+// wire, and the records after it are read as well.
+TEST_F(ReassemblyTest, RecordsHoldNoMoreThanTheSnapLength)
+{
+    std::string large;
+    for (unsigned int k = 0; k < 5; ++k) {
+        const std::string segment = Opaque(60000, static_cast<char>('a' + k));
+        Frame(0, k, k == 4, segment);
+        large += segment;
+    }
+    Packet(1, Ipv4Packet(40));
+    // A flow enabled with a snap length of 20: a complete, an incomplete and a lost packet.
+    const std::uint32_t small = 0x20000106;
+    mInterface->enableBiDirLogging(small, 20);
+    auto frame = [&](unsigned int sequence, bool last, const std::string& bytes) {
+        Frame(sequence, 0, last, bytes, 0, DPL_IFACE_DESC_NOT_SEEN, small);
+    };
+    frame(0, true, Ipv4Packet(200));
+    frame(1, false, Opaque(10));
+    frame(3, true, Ipv4Packet(40));
+    Finish();
+
+    struct Row
+    {
+        std::string file;
+        unsigned int captured;
+        unsigned int wire;
+        std::string data; // the whole packet, of which the record holds the front
+    };
+    const std::string smallFile = "modem_iface 3_IP_Flow 0x60000106.pcap";
+    const Row rows[] = {
+        // file       captured  wire    data
+        {kFlowFile, 65503, 300000, large},
+        {kFlowFile, 40, 40, Ipv4Packet(40)},
+        {smallFile, 20, 200, Ipv4Packet(200)},
+        {smallFile, 20, 56, Opaque(10) + Placeholder()},
+        {smallFile, 20, 26, LostText(2)},
+        {smallFile, 20, 40, Ipv4Packet(40)},
+    };
+    std::map<std::string, PcapFile> files;
+    std::map<std::string, std::size_t> next;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file + " record " + std::to_string(next[row.file]));
+        if (!files.count(row.file))
+            files[row.file] = ReadPcap(Path(row.file));
+        const PcapFile& file = files[row.file];
+        ASSERT_TRUE(file.wellFormed);
+        ASSERT_LT(next[row.file], file.records.size());
+        const PcapRecord& record = file.records[next[row.file]++];
+        EXPECT_EQ(record.capturedLength, row.captured);
+        EXPECT_EQ(record.wireLength, row.wire);
+        EXPECT_EQ(record.data, row.data.substr(0, row.captured));
+    }
+    EXPECT_EQ(Le32(files[kFlowFile].header, kPcapSnapLenOffset), 65503u);
+    EXPECT_EQ(Le32(files[smallFile].header, kPcapSnapLenOffset), 20u);
+    CheckWithTools(Path(kFlowFile), 2, "rawip", kEpoch, kEpoch);
+    CheckWithTools(Path(smallFile), 4, "rawip", kEpoch, kEpoch);
+}
+
+// The packets in hand of all log points together hold at most the run's
+// limit: past it the oldest is written out as the incomplete packet it is,
+// and later segments of its number start a packet of their own.
+TEST_F(ReassemblyTest, HeldPacketsStayWithinTheirBound)
+{
+    const std::uint32_t older = kFlowIid;
+    const std::uint32_t newer = 0x20000106;
+    const std::string segment = Opaque(60000);
+    // 700 and 500 segments of 60,000 bytes: 72 MB, past the 64 MiB limit.
+    for (unsigned int k = 0; k < 700; ++k)
+        Frame(1, k, false, segment, 0, DPL_IFACE_DESC_NOT_SEEN, older);
+    for (unsigned int k = 0; k < 500; ++k)
+        Frame(1, k, false, segment, 0, DPL_IFACE_DESC_NOT_SEEN, newer);
+    Frame(1, 700, true, Opaque(10), 0, DPL_IFACE_DESC_NOT_SEEN, older);
+    Finish();
+
+    PcapFile first = ReadPcap(Path(kFlowFile));
+    ASSERT_EQ(first.records.size(), 2u);
+    EXPECT_EQ(first.records[0].wireLength, 700u * 60000 + 46);
+    EXPECT_EQ(first.records[1].data, Placeholder()); // segment 700 alone: segment 0 missing
+    PcapFile second = ReadPcap(Path("modem_iface 3_IP_Flow 0x60000106.pcap"));
+    ASSERT_EQ(second.records.size(), 1u);
+    EXPECT_EQ(second.records[0].wireLength, 500u * 60000 + 46);
 }
 
 TEST_F(ReassemblyTest, DuplicateAndLateSegments)

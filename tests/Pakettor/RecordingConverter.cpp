@@ -60,5 +60,7 @@ bool CDPL_DLFtoPCAP::ParseRawDLF()
     if (!gConverter.writtenFile.empty())
         FileNameList::getInstance().insertFileName(System::Path(gConverter.writtenFile.c_str()));
     throwAs(gConverter.walkThrows);
+    if (gConverter.walkFailsRun)
+        PKTG_MarkRunFailed();
     return gConverter.walkResult;
 }

@@ -17,6 +17,7 @@ struct ConverterScript
     std::string walkLogLine;   // written to log_stream by the walk
     std::string walkErrorLine; // written to error_stream by the walk
     std::string writtenFile;   // put into the written-file list by the walk
+    bool walkFailsRun = false; // the walk marks the run failed (an output lost bytes) and returns walkResult
     bool destructorFailsRun = false;
 
     // What it saw.

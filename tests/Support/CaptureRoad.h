@@ -58,7 +58,7 @@ inline const std::vector<ExpectedFile> kSessionFiles = {
 inline const char kSessionRunLog[] =
     "Warning in dplpacket:211 :  Writing Malformed packet for Seq no 5\n"
     "Warning in dplpacket:211 :  Writing Malformed packet for Seq no 6\n"
-    "Warning in dplpacket:181 : Incomplete packet seq no 4 logging 934 bytes out of 960 Missing 1 Segments, "
+    "Warning in dplpacket:181 : Incomplete packet seq no 4 logging 327 bytes out of 653 Missing 1 Segments, "
     "Final Segment recieved? yes\n";
 
 // The same warnings on the Android log, then the run's outcome (each line
@@ -66,7 +66,7 @@ inline const char kSessionRunLog[] =
 inline const std::vector<std::string> kSessionAndroidLines = {
     "dplpacket:211:  Writing Malformed packet for Seq no 5",
     "dplpacket:211:  Writing Malformed packet for Seq no 6",
-    "dplpacket:181: Incomplete packet seq no 4 logging 934 bytes out of 960 Missing 1 Segments, "
+    "dplpacket:181: Incomplete packet seq no 4 logging 327 bytes out of 653 Missing 1 Segments, "
     "Final Segment recieved? yes",
     "Pakettor:242: PCAP Generation Completed Successfully!",
 };

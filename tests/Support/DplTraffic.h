@@ -413,12 +413,14 @@ public:
         Add(kLogDplFrame, DplFrame(iid, sequence, segment, last, bytes));
     }
 
-    // A packet in `segments` frames of nearly equal size.
-    void Packet(std::uint32_t iid, std::uint16_t sequence, const Bytes& packet, unsigned segments = 1)
+    // A packet in `segments` frames of nearly equal size; `skip` names a
+    // segment that is never logged (-1: none).
+    void Packet(std::uint32_t iid, std::uint16_t sequence, const Bytes& packet, unsigned segments = 1,
+                int skip = -1)
     {
         std::vector<std::size_t> sizes(segments, (packet.size() + segments - 1) / segments);
         sizes.back() = packet.size() - (segments - 1) * sizes.front();
-        Segmented(iid, sequence, packet, sizes);
+        Segmented(iid, sequence, packet, sizes, skip);
     }
 
     // A packet in frames of the given sizes; `skip` names a segment that is
@@ -448,6 +450,16 @@ private:
     std::vector<SessionEntry> mEntries;
     std::vector<Bytes> mPackets;
 };
+
+// The interface described by the modem (a DIAG description response).
+inline void AddDescription(SessionBuilder& s, std::uint8_t iface, const std::string& text)
+{
+    Bytes out = DplCommand(kDplIfaceDescription);
+    out.push_back(iface);
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(0);
+    s.AddResponse(out);
+}
 
 // ---------------------------------------------------------------------------
 // The session of the end-to-end checks.
@@ -511,16 +523,13 @@ inline void AddIpv4Traffic(SessionBuilder& s)
                            kTcpAck | kTcpPush, body), 3);
     std::uint32_t acked = kClientIsn + 1 + static_cast<std::uint32_t>(body.size());
     s.Packet(kV4Down, 3, Tcp(kServerV4, kPhoneV4, kHttpPort, kClientPort + 1, kServerIsn + 1, acked, kTcpAck));
-    // The answer with its middle segment lost. The record of an incomplete
-    // packet claims 46 bytes beyond what it holds of the packet; the two
-    // segments after the first hold just that many, so the record's wire
-    // length is the packet's own and the tools read it as a capture cut
-    // short.
-    constexpr std::size_t kClaimedBeyond = 46;
+    // The answer in three segments, the middle one lost: its record holds
+    // the first segment and the placeholder, and its wire length is the
+    // packet's own, so the tools read it as a capture cut short.
     const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n";
-    Bytes answerPacket = Tcp(kServerV4, kPhoneV4, kHttpPort, kClientPort + 1, kServerIsn + 1, acked,
-                             kTcpAck | kTcpPush, Join(Bytes(answer.begin(), answer.end()), Filler(900, 'k')));
-    s.Segmented(kV4Down, 4, answerPacket, {answerPacket.size() - kClaimedBeyond, 20, kClaimedBeyond - 20}, 1);
+    s.Packet(kV4Down, 4, Tcp(kServerV4, kPhoneV4, kHttpPort, kClientPort + 1, kServerIsn + 1, acked,
+                             kTcpAck | kTcpPush, Join(Bytes(answer.begin(), answer.end()), Filler(900, 'k'))),
+             3, 1);
     // Uplink packets 5 and 6 never logged.
     s.Packet(kV4Up, 7, Tcp(kPhoneV4, kServerV4, kClientPort + 1, kHttpPort, acked, kServerIsn + 1, kTcpAck));
     s.Packet(kV4Down, 5, Tcp(kServerV4, kPhoneV4, kHttpPort, kClientPort + 1, kServerIsn + 1, acked,
@@ -580,16 +589,9 @@ inline void AddPppTraffic(SessionBuilder& s)
 inline void AddEndToEndSession(SessionBuilder& s)
 {
     const std::string v4Name = "rmnet_data0";
-    auto description = [](std::uint8_t iface, const std::string& text) {
-        Bytes out = DplCommand(kDplIfaceDescription);
-        out.push_back(iface);
-        out.insert(out.end(), text.begin(), text.end());
-        out.push_back(0);
-        return out;
-    };
-    s.AddResponse(description(kIfaceV4, v4Name));
+    AddDescription(s, kIfaceV4, v4Name);
     s.Add(kLogDiagRequest, DplIidList(kIfaceV4, {{kV4Up, kV4SnapLength}}));
-    s.AddResponse(description(kIfaceV6, "rmnet_data1"));
+    AddDescription(s, kIfaceV6, "rmnet_data1");
     s.AddResponse(DplIidList(kIfaceV6, {{kV6Up, kLinkTypeIpv6}, {kV6Down, kLinkTypeIpv6}}));
 
     AddIpv4Traffic(s);
@@ -614,12 +616,7 @@ inline void AddEndToEndSession(SessionBuilder& s)
 inline void AddSampleTraffic(SessionBuilder& s)
 {
     constexpr std::uint16_t kClientPort = 40100;
-    Bytes describe = DplCommand(kDplIfaceDescription);
-    describe.push_back(kIfaceV4);
-    const std::string name = "rmnet_data0";
-    describe.insert(describe.end(), name.begin(), name.end());
-    describe.push_back(0);
-    s.AddResponse(describe);
+    AddDescription(s, kIfaceV4, "rmnet_data0");
     s.Packet(kV4Up, 0, Udp(kPhoneV4, kDnsV4, kClientPort, 53, DnsMessage(0x4242, "example.com")));
     s.Packet(kV4Down, 0, Udp(kDnsV4, kPhoneV4, 53, kClientPort, DnsMessage(0x4242, "example.com", kServerV4)));
     s.Packet(kV4Up, 1, Echo(kPhoneV4, kServerV4, false, 5, 1, Filler(32, 'A')));
@@ -634,6 +631,43 @@ inline void AddSampleTraffic(SessionBuilder& s)
     const Bytes flag{0x7E};
     s.Add(kLogPppLSent, Join(flag, PppFrame(kPppLcp, PppControl(1, 1, {0x01, 0x04, 0x05, 0xDC}))));
     s.Add(kLogPppLReceived, Join(flag, PppFrame(kPppLcp, PppControl(2, 1, {0x01, 0x04, 0x05, 0xDC}))));
+}
+
+// ---------------------------------------------------------------------------
+// Hostile traffic: what a damaged modem or a crafted log may hold.
+
+// One frame for each of `flows` flows of interface `iface`, each the last
+// possible segment number (32,767) of a packet, without the last flag and
+// with one byte: a packet in hand per flow that never completes.
+inline void AddLoneLastSegments(SessionBuilder& s, std::uint8_t iface, unsigned flows)
+{
+    constexpr std::uint16_t kLastSegmentNumber = 0x7FFF;
+    for (unsigned n = 0; n < flows; ++n)
+        s.Frame(0x20000000u | static_cast<std::uint32_t>(iface) << 16 | n, 0, kLastSegmentNumber, false, {0x45});
+}
+
+// `packets` one-frame packets of a flow, each numbered `step` past the one
+// before (wrapping at 65,536): step - 1 lost packets before each.
+inline void AddSkippingPackets(SessionBuilder& s, std::uint32_t iid, unsigned packets, std::uint16_t step)
+{
+    std::uint16_t sequence = 0;
+    for (unsigned n = 0; n < packets; ++n, sequence = static_cast<std::uint16_t>(sequence + step))
+        s.Packet(iid, sequence, Udp(kPhoneV4, kDnsV4, 40000, 40001, Filler(16, 'a')));
+}
+
+// The IID of PPP-in-HDLC link `link` of interface `iface`, sent side
+// (protocol 2, bit 30 set).
+inline std::uint32_t PppLink(std::uint8_t iface, std::uint8_t link)
+{
+    return 0xC0000200u | static_cast<std::uint32_t>(iface) << 16 | link;
+}
+
+// One LCP Configure-Request on the PPP-in-HDLC link, framed as the modem
+// logs it (opening flag first), identified by `id`.
+inline void AddPppLinkFrame(SessionBuilder& s, std::uint32_t iid, std::uint8_t id)
+{
+    const Bytes flag{0x7E};
+    s.Frame(iid, 0, 0, true, Join(flag, PppFrame(kPppLcp, PppControl(1, id, {0x01, 0x04, 0x05, 0xDC}))));
 }
 
 // The session as lines of a sample-session text: "5  3  <item in hex>"
