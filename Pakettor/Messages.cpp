@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "Lang/Exception.h"
-#include "Pakettor/Pakettor.h"
+#include "Pakettor/RunState.h"
 #include "Shared/Log.h"
 #include "Xtl/StringStream.h"
 

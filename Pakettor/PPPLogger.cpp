@@ -4,7 +4,7 @@
 #include <new>
 
 #include "Diag/Log/TimeStamp.h"
-#include "Pakettor/Pakettor.h"
+#include "Pakettor/RunState.h"
 #include "Shared/ByteOrder.h"
 #include "System/Time/DateTime.h"
 #include "System/Time/Span.h"

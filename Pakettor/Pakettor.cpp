@@ -4,7 +4,6 @@
 #include "Pakettor/Pakettor.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,29 +19,6 @@
 #include "Variant/Atom.h"
 #include "Xtl/FileStreams/Fstream.h"
 #include "Xtl/StringStream.h"
-
-PKTG_Ostream& PKTG_StandardOutput()
-{
-    static PKTG_Ostream standardOutput(std::cout.rdbuf());
-    return standardOutput;
-}
-
-PKTG_Ostream& PKTG_StandardError()
-{
-    // Flushed after every insertion, as std::cerr is.
-    static PKTG_Ostream standardError(std::cerr.rdbuf());
-    standardError.setf(std::ios_base::unitbuf);
-    return standardError;
-}
-
-PKTG_Ostream* log_stream = &PKTG_StandardOutput();
-PKTG_Ostream* error_stream = &PKTG_StandardError();
-unsigned char gGUIMode = 0;
-
-int PKTG_DebugLevel = 2;
-long long PACKET_LOG_WINDOW_SIZE = 1000;
-long long MAX_SEQ_NUMBER = 65535;
-long long MAX_LOGPACKETS_SINCE_GOOD = 0;
 
 namespace {
 
@@ -130,8 +106,6 @@ Lang::String withCharacter(const char* text, char c)
 }
 
 PKTG_ExitFunction gExit = nullptr;
-
-bool gRunFailed = false;
 
 // Ends the process after -h and -v; returns the status when a replaced exit returns.
 int endProcess(int status)
@@ -316,27 +290,6 @@ int runCapture(int argc, char** argv)
 
 } // namespace
 
-const char* PKTG_RunFailure::what() const noexcept
-{
-    return "Capture run failed";
-}
-
-void PKTG_MarkRunFailed()
-{
-    gRunFailed = true;
-}
-
-bool PKTG_RunFailed()
-{
-    return gRunFailed;
-}
-
-void PKTG_FailRun()
-{
-    PKTG_MarkRunFailed();
-    throw PKTG_RunFailure();
-}
-
 PKTG_ExitFunction PKTG_SetExit(PKTG_ExitFunction exitFunction)
 {
     PKTG_ExitFunction previous = gExit;
@@ -346,7 +299,7 @@ PKTG_ExitFunction PKTG_SetExit(PKTG_ExitFunction exitFunction)
 
 int PKTG_Main(int argc, char** argv)
 {
-    gRunFailed = false;
+    PKTG_ClearRunFailed();
     int result = kResultFailure;
     Lang::String message;
     bool caught = true;
@@ -368,7 +321,7 @@ int PKTG_Main(int argc, char** argv)
         result = kResultFailure;
     }
     // A failure met after the result was known, in a destructor say, still fails the run.
-    if (gRunFailed)
+    if (PKTG_RunFailed())
         result = kResultFailure;
     return result;
 }

@@ -7,6 +7,10 @@
 // PKTG_MarkRunFailed alone: the run's result is then 1 whatever the
 // conversion reported, so a failure met after the result is known is never
 // reported as success.
+//
+// The mark belongs to the run state and is defined with it, in
+// Pakettor/RunState.cpp; it keeps a header of its own because the files that
+// mark a failure need nothing else of the run state.
 #pragma once
 
 #include <exception>
@@ -17,7 +21,10 @@ public:
     const char* what() const noexcept override;
 };
 
-// Marks the run under way failed. PCAP_main clears the mark when a run starts.
+// Clears the mark; PCAP_main calls it when a run starts.
+void PKTG_ClearRunFailed();
+
+// Marks the run under way failed.
 void PKTG_MarkRunFailed();
 
 // Whether the run under way has been marked failed.

@@ -50,8 +50,8 @@
 
 #include "Lang/String.h"
 #include "Pakettor/PPPLogger.h"
-#include "Pakettor/Pakettor.h"
 #include "Pakettor/RunBounds.h"
+#include "Pakettor/RunState.h"
 #include "Pakettor/logpoint.h"
 #include "System/Path.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Pakettor/Messages.h"
-#include "Pakettor/Pakettor.h"
 #include "Pakettor/RunFailure.h"
+#include "Pakettor/RunState.h"
 #include "Pakettor/filemanager.h"
 
 namespace {

@@ -57,6 +57,14 @@
 #include "System/Path.h"
 #include "Xtl/Ostream.h"
 
+// The generator's files include one another in one direction, from the run
+// down to the run state, with one edge back: filemanager.cpp includes
+// Pakettor/interface.h, whose log points (dpllogpoint, PPPinHDLCLogPoint)
+// stand on this file. It stays because getOutputStream(Interface*, LogPoint*)
+// takes the interface itself: a capture file's name begins with the
+// interface's name, and the interface's id tells which log points share a
+// name. This header only declares Interface, so no header includes another
+// in a circle.
 class Interface;
 class LogPoint;
 

@@ -4,7 +4,7 @@
 
 #include "Pakettor/FileNameList.h"
 #include "Pakettor/Messages.h"
-#include "Pakettor/Pakettor.h"
+#include "Pakettor/RunState.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "FrontEnd.h"
+#include "Pakettor/PCAPMain.h"
 #include "Pakettor/Pakettor.h"
 #include "Shared/Log.h"
 
