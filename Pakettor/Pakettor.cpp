@@ -105,6 +105,82 @@ Lang::String withCharacter(const char* text, char c)
     return Lang::String(text) + Lang::String(std::string(1, c));
 }
 
+// A long option ("--" first): the number of "--windowsize=" or
+// "--droptolerance=" goes to its tunable; any other long option is refused.
+// False when refused.
+bool parse_long_option(const std::string& argument)
+{
+    if (argument.starts_with(kWindowSizeOption)) {
+        PACKET_LOG_WINDOW_SIZE = readOptionNumber(argument.substr(kWindowSizeOption.size()));
+    } else if (argument.starts_with(kDropToleranceOption)) {
+        MAX_LOGPACKETS_SINCE_GOOD = readOptionNumber(argument.substr(kDropToleranceOption.size()));
+    } else {
+        PKTG_LogText(kSource, kLineInvalidOption, "Invalid Command Line option");
+        return false;
+    }
+    return true;
+}
+
+// A letter group (a dash and an option letter other than 't'): each option
+// letter from the second character on adds its bit, 't' included. Any other
+// character is skipped, unless it ends the group: the group is then refused,
+// its letters' bits added all the same. False when refused.
+bool parse_letter_group(const std::string& argument, PKTG_log_settings_enum& bits)
+{
+    bool refused = false;
+    for (unsigned long long k = 1; k < argument.size(); ++k) {
+        std::uint32_t bit = optionBit(argument[k]);
+        if (bit != 0) {
+            bits |= static_cast<PKTG_log_settings_enum>(bit);
+        } else if (k + 1 == argument.size()) {
+            PKTG_LogText(kSource, kLineInvalidLetter, withCharacter("Invalid Command Line option: ", argument[k]));
+            refused = true;
+        }
+    }
+    return !refused;
+}
+
+// A launch option (argument i, "-t" and what follows): "-t" alone adds bit
+// t, once per command line; otherwise the third character names the launch
+// option, and characters after it are ignored. The read option ('R') and
+// the time-stamp option ('t') take the next argument as their value and
+// move i past it. False when refused.
+bool parse_launch_option(const std::vector<Lang::String>& arguments, unsigned long long& i, bool hasNext,
+                         PKTG_log_settings_enum& bits)
+{
+    const std::string& argument = arguments[i].str();
+    if (argument.size() == 2) {
+        if (bits & PKTG_TSHARK) {
+            PKTG_LogText(kSource, kLineSecondLaunch, "More than one Wireshark/tethereal call: ");
+            return false;
+        }
+        bits |= PKTG_TSHARK;
+        return true;
+    }
+
+    FileNameList& launch = FileNameList::getInstance();
+    const char third = argument[2];
+    if ((third == kLaunchReadOption || third == kLaunchTimeStampOption) && !hasNext) {
+        // The value the option needs is not there.
+        PKTG_LogText(kSource, kLineMissingValue,
+                     withCharacter("Missing value for Wireshark/tethereal option: ", third));
+        return false;
+    }
+    if (third == kLaunchReadOption) {
+        launch.setReadOption(true);
+        launch.setReadValue(arguments[++i]);
+    } else if (third == kLaunchVerboseOption) {
+        launch.setVerboseOption(true);
+    } else if (third == kLaunchTimeStampOption) {
+        launch.setTimeStampValue(arguments[++i]);
+    } else {
+        PKTG_LogText(kSource, kLineUnsupportedLaunchOption,
+                     withCharacter("Unsupported Wireshark/tethereal option: ", third));
+        return false;
+    }
+    return true;
+}
+
 PKTG_ExitFunction gExit = nullptr;
 
 // Ends the process after -h and -v; returns the status when a replaced exit returns.
@@ -329,91 +405,47 @@ int PKTG_Main(int argc, char** argv)
 bool parse_command_line(const int& argc, const std::vector<Lang::String>& arguments, System::Path& input,
                         System::Path& output, PKTG_log_settings_enum& settings)
 {
-    // 1.
     PKTG_log_settings_enum bits = settings;
     bool refused = false;
 
-    // 2.
+    // Nothing after the program name.
     if (argc < 2) {
         settings = bits;
         return true;
     }
 
-    // 3. Never past the vector, whatever argc says.
-    FileNameList& launch = FileNameList::getInstance();
+    // Each argument by its first characters; never past the vector, whatever argc says.
     for (unsigned long long i = 1; i < static_cast<unsigned long long>(argc) && i < arguments.size(); ++i) {
         const std::string& argument = arguments[i].str();
+        const bool dash = !argument.empty() && argument[0] == kOptionMark;
         const char second = argument.size() > 1 ? argument[1] : '\0';
         const bool hasNext = i + 1 < static_cast<unsigned long long>(argc) && i + 1 < arguments.size();
 
         if (argument.starts_with(kLongOptionPrefix)) {
-            // 3.1
-            if (argument.starts_with(kWindowSizeOption)) {
-                PACKET_LOG_WINDOW_SIZE = readOptionNumber(argument.substr(kWindowSizeOption.size()));
-            } else if (argument.starts_with(kDropToleranceOption)) {
-                MAX_LOGPACKETS_SINCE_GOOD = readOptionNumber(argument.substr(kDropToleranceOption.size()));
-            } else {
-                PKTG_LogText(kSource, kLineInvalidOption, "Invalid Command Line option");
+            if (!parse_long_option(argument))
                 refused = true;
-            }
-        } else if (!argument.empty() && argument[0] == kOptionMark && optionBit(second) != 0) {
-            // 3.2
-            if (second != kLaunchLetter) {
-                // A letter group: other characters are skipped unless one ends the group.
-                for (unsigned long long k = 1; k < argument.size(); ++k) {
-                    std::uint32_t bit = optionBit(argument[k]);
-                    if (bit != 0) {
-                        bits |= static_cast<PKTG_log_settings_enum>(bit);
-                    } else if (k + 1 == argument.size()) {
-                        PKTG_LogText(kSource, kLineInvalidLetter,
-                                     withCharacter("Invalid Command Line option: ", argument[k]));
-                        refused = true;
-                    }
-                }
-            } else if (argument.size() == 2) {
-                // "-t"
-                if (bits & PKTG_TSHARK) {
-                    PKTG_LogText(kSource, kLineSecondLaunch, "More than one Wireshark/tethereal call: ");
-                    refused = true;
-                } else {
-                    bits |= PKTG_TSHARK;
-                }
-            } else {
-                const char third = argument[2];
-                if ((third == kLaunchReadOption || third == kLaunchTimeStampOption) && !hasNext) {
-                    // The value the option needs is not there.
-                    PKTG_LogText(kSource, kLineMissingValue,
-                                 withCharacter("Missing value for Wireshark/tethereal option: ", third));
-                    refused = true;
-                } else if (third == kLaunchReadOption) {
-                    launch.setReadOption(true);
-                    launch.setReadValue(arguments[++i]);
-                } else if (third == kLaunchVerboseOption) {
-                    launch.setVerboseOption(true);
-                } else if (third == kLaunchTimeStampOption) {
-                    launch.setTimeStampValue(arguments[++i]);
-                } else {
-                    PKTG_LogText(kSource, kLineUnsupportedLaunchOption,
-                                 withCharacter("Unsupported Wireshark/tethereal option: ", third));
-                    refused = true;
-                }
-            }
-        } else if (!argument.empty() && argument[0] == kOptionMark) {
-            // 3.3
+        } else if (dash && optionBit(second) != 0 && second != kLaunchLetter) {
+            if (!parse_letter_group(argument, bits))
+                refused = true;
+        } else if (dash && second == kLaunchLetter) {
+            if (!parse_launch_option(arguments, i, hasNext, bits))
+                refused = true;
+        } else if (dash) {
+            // A dash and no option letter: the output path, replacing any read before.
             output = System::Path(arguments[i]);
         } else if (input.str().empty()) {
-            // 3.4
+            // A positional argument: the input path, then the output path.
             input = System::Path(arguments[i]);
         } else if (output.str().empty()) {
             output = System::Path(arguments[i]);
         } else {
+            // A third one ends the reading.
             PKTG_LogText(kSource, kLineTooManyParameters, "Too Many Parameters");
             refused = true;
             break;
         }
     }
 
-    // 4.
     settings = bits;
     return !refused;
 }
