@@ -1,27 +1,48 @@
-# mistrel_area(NAME SOURCES ... [DEPENDS ...]) makes the static library of
-# one area of the tree. Sources include each other from the tree's root.
+# mistrel_area(NAME [SOURCES ...] [HEADERS ...] [DEPENDS ...]) makes the
+# library of one area of the tree, mistrel_NAME, NAME being the area's
+# directory in lower case with '_' between its parts (System/Time:
+# system_time); a second area of a directory adds a word (shared_bytes).
+# Sources include each other from the tree's root. An area owns the files
+# of its directory that no deeper area owns, the sources it lists, the
+# header beside each of them, and the HEADERS it lists from elsewhere; an
+# area without SOURCES is header-only and owns just its HEADERS.
 set(MISTREL_AREAS "" CACHE INTERNAL "")
 
 function(mistrel_area name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS;DEPENDS" ${ARGN})
   set(target mistrel_${name})
-  add_library(${target} STATIC ${ARG_SOURCES})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  # Areas depend one way: an area names only areas added before it, so a
+  # cycle cannot come back unnoticed.
   foreach(dep IN LISTS ARG_DEPENDS)
-    # Areas depend one way: an area names only areas added before it, so a
-    # cycle cannot come back unnoticed.
-    if(dep MATCHES "^mistrel_")
-      if(NOT TARGET ${dep})
-        message(FATAL_ERROR "area ${name} depends on ${dep}, which is not added before it")
-      endif()
-      # libMistrel.so links every area whole already; a second, plain link
-      # of the same area there is refused by CMake.
-      target_link_libraries(${target} PUBLIC "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:MISTREL_ALL_AREAS>>>:${dep}>")
-    else()
-      target_link_libraries(${target} PUBLIC ${dep})
+    if(dep MATCHES "^mistrel_" AND NOT TARGET ${dep})
+      message(FATAL_ERROR "area ${name} depends on ${dep}, which is not added before it")
     endif()
   endforeach()
-  set(MISTREL_AREAS ${MISTREL_AREAS} ${target} CACHE INTERNAL "")
+  if(ARG_SOURCES)
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    foreach(dep IN LISTS ARG_DEPENDS)
+      if(dep IN_LIST MISTREL_AREAS)
+        # libMistrel.so links every area whole already; a second, plain link
+        # of the same area there is refused by CMake.
+        target_link_libraries(${target} PUBLIC "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:MISTREL_ALL_AREAS>>>:${dep}>")
+      else()
+        target_link_libraries(${target} PUBLIC ${dep})
+      endif()
+    endforeach()
+    set(MISTREL_AREAS ${MISTREL_AREAS} ${target} CACHE INTERNAL "")
+  else()
+    # Header-only: nothing to archive, so it stays out of MISTREL_AREAS and
+    # is linked plainly.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPENDS})
+  endif()
+  list(TRANSFORM ARG_HEADERS PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+  set_target_properties(${target} PROPERTIES
+    MISTREL_AREA ON
+    MISTREL_AREA_DEPENDS "${ARG_DEPENDS}"
+    MISTREL_AREA_HEADERS "${ARG_HEADERS}")
 endfunction()
 
 # mistrel_test(NAME SOURCES ... DEPENDS ... [LABELS ...]) makes one GoogleTest
