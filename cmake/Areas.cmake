@@ -6,6 +6,8 @@
 # of its directory that no deeper area owns, the sources it lists, the
 # header beside each of them, and the HEADERS it lists from elsewhere; an
 # area without SOURCES is header-only and owns just its HEADERS.
+# scripts/check-layers.py checks every include against what the areas
+# depend on (mistrel_layer_check below).
 set(MISTREL_AREAS "" CACHE INTERNAL "")
 
 function(mistrel_area name)
@@ -38,6 +40,7 @@ function(mistrel_area name)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} INTERFACE ${ARG_DEPENDS})
   endif()
+  # What the layer check reads of the area.
   list(TRANSFORM ARG_HEADERS PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
   set_target_properties(${target} PROPERTIES
     MISTREL_AREA ON
@@ -85,4 +88,70 @@ function(mistrel_java target classes)
     DEPENDS ${sources}
     COMMENT "Compiling the Java classes of ${target}")
   add_custom_target(${target} ALL DEPENDS ${stamp})
+endfunction()
+
+# mistrel_layer_check() writes what scripts/check-layers.py reads (every
+# target of the tree: its kind, directory, sources, dependencies and include
+# directories) to layers.txt in the build tree, and adds the CTest test
+# check_layers, which runs the script over it. Called once every target is
+# made.
+function(mistrel_collect_targets dir out)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirectories DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    mistrel_collect_targets("${subdirectory}" more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(mistrel_layer_check)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  mistrel_collect_targets("${PROJECT_SOURCE_DIR}" targets)
+  set(manifest "root\t${PROJECT_SOURCE_DIR}\n")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(dir ${target} SOURCE_DIR)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${dir}" NORMALIZE inside)
+    if(type STREQUAL "UTILITY" OR NOT inside)
+      continue()
+    endif()
+    get_target_property(area ${target} MISTREL_AREA)
+    if(area)
+      set(kind area)
+      get_target_property(links ${target} MISTREL_AREA_DEPENDS)
+    else()
+      set(kind program)
+      get_target_property(links ${target} LINK_LIBRARIES)
+    endif()
+    string(APPEND manifest "target\t${target}\t${kind}\t${dir}\n")
+    get_target_property(sources ${target} SOURCES)
+    if(sources)
+      foreach(source IN LISTS sources)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}" NORMALIZE)
+        string(APPEND manifest "source\t${source}\n")
+      endforeach()
+    endif()
+    if(area)
+      get_target_property(headers ${target} MISTREL_AREA_HEADERS)
+      foreach(header IN LISTS headers)
+        cmake_path(NORMAL_PATH header)
+        string(APPEND manifest "header\t${header}\n")
+      endforeach()
+    endif()
+    if(links)
+      foreach(link IN LISTS links)
+        string(APPEND manifest "link\t${link}\n")
+      endforeach()
+    endif()
+    get_target_property(includes ${target} INCLUDE_DIRECTORIES)
+    if(includes)
+      foreach(include IN LISTS includes)
+        string(APPEND manifest "include\t${include}\n")
+      endforeach()
+    endif()
+  endforeach()
+  file(WRITE "${CMAKE_BINARY_DIR}/layers.txt" "${manifest}")
+  add_test(NAME check_layers
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check-layers.py ${CMAKE_BINARY_DIR}/layers.txt)
 endfunction()
