@@ -27,18 +27,15 @@
 
 #include <vector>
 
-#include "Diag/Log/ItemImpl.h"
-#include "Diag/Log/PacketImpl.h"
-#include "System/SharedBuffer.h"
+#include "Diag/Log/RecordFile.h"
 
 namespace Diag::Log {
 
-class DlfPacketImpl : public PacketImpl
+class DlfPacketImpl : public Private::RecordPacketImpl
 {
 public:
     DlfPacketImpl(unsigned long long index, Rc::Pointer<System::Memory::SharedBuffer> const& buffer);
 
-    unsigned long long getLogIndex() const override;
     Record const* getRecord() const override;
     unsigned char getSubscriptionId() const override;
     unsigned short getProcessorId() const override;
@@ -48,33 +45,21 @@ public:
     unsigned char const* getResponsePayload() const;
     // One past the last byte of the buffer's data.
     unsigned char const* getEndData() const;
-
-private:
-    unsigned long long m_index;
-    Rc::Pointer<System::Memory::SharedBuffer> m_buffer;
 };
 
-class DlfItemImpl : public ItemImpl
+class DlfItemImpl : public Private::RecordItemImpl<DlfPacketImpl>
 {
 public:
     DlfItemImpl(unsigned long long index, Rc::Pointer<DlfPacketImpl> const& packet);
 
-    unsigned long long getLogIndex() const override;
-    CommandDirection getDirection() const override;
     CommandId getCommandId() const override;
-    unsigned long long getPayloadLength() const override;
     unsigned char const* getPayload() const override;
     unsigned char const* getEndPayload() const override;
-    unsigned char getSubscriptionId() const override;
-    unsigned short getProcessorId() const override;
-    System::Time::DateTime getPcTime() const override;
 
 private:
     // The built payload of a GPS or annotation record, made on first use.
     std::vector<unsigned char> const& builtPayload() const;
 
-    unsigned long long m_index;
-    Rc::Pointer<DlfPacketImpl> m_packet;
     mutable std::vector<unsigned char> m_payload;
     mutable bool m_built;
 };

@@ -25,20 +25,17 @@
 // one thread.
 #pragma once
 
-#include "Diag/Log/ItemImpl.h"
-#include "Diag/Log/PacketImpl.h"
-#include "System/SharedBuffer.h"
+#include "Diag/Log/RecordFile.h"
 
 namespace Diag::Log {
 
 struct VlfHeader;
 
-class VlfPacketImpl : public PacketImpl
+class VlfPacketImpl : public Private::RecordPacketImpl
 {
 public:
     VlfPacketImpl(unsigned long long index, Rc::Pointer<System::Memory::SharedBuffer> const& buffer);
 
-    unsigned long long getLogIndex() const override;
     // The log record at buffer offset 15.
     Record const* getRecord() const override;
     unsigned char getSubscriptionId() const override;
@@ -51,29 +48,16 @@ public:
 
 private:
     VlfHeader const* header() const;
-
-    unsigned long long m_index;
-    Rc::Pointer<System::Memory::SharedBuffer> m_buffer;
 };
 
-class VlfItemImpl : public ItemImpl
+class VlfItemImpl : public Private::RecordItemImpl<VlfPacketImpl>
 {
 public:
     VlfItemImpl(unsigned long long index, Rc::Pointer<VlfPacketImpl> const& packet);
 
-    unsigned long long getLogIndex() const override;
-    CommandDirection getDirection() const override;
     CommandId getCommandId() const override;
-    unsigned long long getPayloadLength() const override;
     unsigned char const* getPayload() const override;
     unsigned char const* getEndPayload() const override;
-    unsigned char getSubscriptionId() const override;
-    unsigned short getProcessorId() const override;
-    System::Time::DateTime getPcTime() const override;
-
-private:
-    unsigned long long m_index;
-    Rc::Pointer<VlfPacketImpl> m_packet;
 };
 
 } // namespace Diag::Log
