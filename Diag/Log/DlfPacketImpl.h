@@ -9,17 +9,16 @@
 // no PC time and no multi-SIM ids: every packet and item reports
 // subscription id 255, processor id 255 and PC time tick 0.
 //
-// The item finds the command by the record's log code:
+// The item finds the command by the record's log code, by the table of
+// RecordFile.h and two rows of its own, whose payload it builds on first
+// use:
 //
-//   log code            command id               payload                direction
-//   0x1FEA              first payload byte       payload after it       request
-//   0x1FF0, 0x1FFA      (0x10 without payload)   (null without payload) response
-//   0x1FEB              0x79                     as 0x1FEA              response
-//   0x1FEC, 0x1018      0x1F                     response form          response
-//   0x1FEE              0xFE                     built GPS command      response
-//   0x1FFB              0x60                     response form          response
-//   0x1FFC              0xFD                     built annotation       response
-//   any other           0x10                     response form          response
+//   log code            command id               payload
+//   0x1FEE              0xFE                     the GPS command of the record
+//   0x1FFC              0xFD                     the annotation of the record
+//
+// The payload of every other record ends at the end of the record or of
+// the buffer's data, whichever comes first.
 //
 // The buffer's count is not atomic: a packet and its items stay on one
 // thread.

@@ -3,23 +3,11 @@
 // (its layout is drawn in VlfFileImpl.h).
 //
 // A VLF file holds only log records, so the item derives a DIAG command from
-// each record's log code; L is the record's length:
-//
-//   log code              command id                  payload
-//   0x1FEA (request)      first payload byte,         the record's payload from
-//   0x1FF0, 0x1FFA        0x10 when L < 13            its second byte; absent
-//                                                     when L < 13
-//   0x1FEB                0x79                        as for 0x1FEA
-//   0x1FEC, 0x1018        0x1F                        response form
-//   0x1FFB                0x60                        response form
-//   any other code        0x10                        response form
-//
-// The response form is the packet buffer from offset 12: a zero byte, the
-// u16 length and the whole record (L + 3 bytes). Only 0x1FEA is a request;
-// every other code is a response. Unlike the DLF views, GPS fixes (0x1FEE)
-// and annotations (0x1FFC) are presented as log responses like any other
-// code. The payload ends behind the log record, at the record + 12 + its
-// payload length.
+// each record's log code, by the table of RecordFile.h; unlike the DLF
+// views, GPS fixes (0x1FEE) and annotations (0x1FFC) are log responses like
+// any other code. The response form is the packet buffer from offset 12: a
+// zero byte, the u16 length and the whole record (L + 3 bytes). The payload
+// ends behind the log record, at the record + 12 + its payload length.
 //
 // The buffer's count is not atomic: a packet, its item and its buffer stay on
 // one thread.
