@@ -53,10 +53,10 @@ public:
             mFlows.push_back({iid | kDirectionBit, 0});
         }
         mPacket = Tcp(a, b, 40000, 80, 1, 1, kTcpAck, Filler(kTcpPayload, 'a'));
-        mWhole = Record(kLogDplFrame, 0, DplFrame(0, 0, 0, true, mPacket));
+        mWhole = LogRecord(kLogDplFrame, 0, DplFrame(0, 0, 0, true, mPacket));
         std::size_t half = mPacket.size() / 2;
-        mFirst = Record(kLogDplFrame, 0, DplFrame(0, 0, 0, false, Bytes(mPacket.begin(), mPacket.begin() + half)));
-        mSecond = Record(kLogDplFrame, 0, DplFrame(0, 0, 1, true, Bytes(mPacket.begin() + half, mPacket.end())));
+        mFirst = LogRecord(kLogDplFrame, 0, DplFrame(0, 0, 0, false, Bytes(mPacket.begin(), mPacket.begin() + half)));
+        mSecond = LogRecord(kLogDplFrame, 0, DplFrame(0, 0, 1, true, Bytes(mPacket.begin() + half, mPacket.end())));
     }
 
     // Calls emit(record) for each record of the next packet.
@@ -75,8 +75,8 @@ public:
 
 private:
     static constexpr std::size_t kStampAt = 4;
-    static constexpr std::size_t kIidAt = kRecordHeader;
-    static constexpr std::size_t kSequenceAt = kRecordHeader + 4;
+    static constexpr std::size_t kIidAt = kLogRecordHeader;
+    static constexpr std::size_t kSequenceAt = kLogRecordHeader + 4;
     static constexpr std::uint64_t kUnitsPerPacket = 1; // 1.25 ms
 
     void Patch(Bytes& record, const Flow& flow)

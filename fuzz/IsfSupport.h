@@ -20,17 +20,12 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "Support/Bytes.h"
 
 namespace fuzz {
 
 constexpr std::uint64_t kIsfBlock = 57360;
 constexpr std::uint64_t kIsfEntries = 8192;
-
-inline void PutLE(std::vector<std::uint8_t>& b, std::uint64_t at, std::uint64_t value, unsigned width)
-{
-    for (unsigned i = 0; i < width; ++i)
-        b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 inline std::vector<std::uint8_t> BuildIsf(Input& in)
 {

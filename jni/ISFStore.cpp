@@ -191,7 +191,7 @@ u32 cISFStore::WriteAndFollowUp(sSharedBuffer* item, FILETIME time, eItemType ki
 
     cRecordHeader header(time / kFiletimeTicksPerMs, block.baseTime, auxValue);
     cIndex entry;
-    entry.flags = static_cast<u8>((static_cast<u32>(kind) & 31) | header.Flags());
+    entry.flags = static_cast<u8>((static_cast<u32>(kind) & kKindMask) | header.Flags());
     entry.position = static_cast<u32>(end - (block.offset + kIndexBlockSize));
     entry.length = static_cast<u16>(item->length);
     u8 entryBytes[kEntrySize];
@@ -283,8 +283,8 @@ u32 cISFStore::SaveFileStore()
     }
 
     u8 trailer[kTrailerSize] = {};
-    PutLE32(trailer + 8, mTotalItems);
-    PutLE32(trailer + 12, kISFTrailerMagic);
+    PutLE32(trailer + kTrailerCountOffset, mTotalItems);
+    PutLE32(trailer + kTrailerMagicOffset, kISFTrailerMagic);
     return WriteFile(end + tableLength, trailer, kTrailerSize);
 }
 

@@ -1,5 +1,5 @@
 // cISFStore: writes DIAG items into one ISF item-store file at a time
-// (file layout in jni/ISFLayout.h).
+// (file layout, item kinds and how it writes them in Shared/ISFLayout.h).
 //
 // The Java side opens a file, hands over items one by one and closes the
 // file; the store appends each item's record at the end of the file, fills
@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "Shared/ISFLayout.h"
 #include "Shared/Log.h"
 #include "Shared/SharedBuffer.h"
 #include "Shared/WCDMARRCAccumulator.h"
 #include "jni/FileTime.h"
-#include "jni/ISFLayout.h"
 
 // The protocol type in front of each item from Java. The store accepts
 // 0-10, 30-38, 60-141 and 508-514 and carries the value on as the item
@@ -34,22 +34,6 @@ enum eProtocolType : u32
     PROTOCOL_FROM_TARGET = kProtocolFromTarget,
     PROTOCOL_TO_TARGET = kProtocolToTarget,
     PROTOCOL_TO_TARGET_KIND_7 = 514,
-};
-
-// The item kind: the low five bits of an index entry's flags.
-enum eItemType : s32
-{
-    ITEM_DERIVE = -1,          // asks the store to derive the kind from the packet
-    ITEM_SHORT_LOG = 0,        // log packet shorter than its 16-byte header
-    ITEM_OTHER = 1,            // anything no other kind covers
-    ITEM_REQUEST = 2,          // sent to the target, not a subsystem command
-    ITEM_EVENT = 4,            // 0x60 and 0x74 packets
-    ITEM_LOG = 5,              // log packet, also the tool-version item
-    ITEM_MESSAGE = 6,          // 0x1F, 0x79 and 0x92 packets
-    ITEM_PROTOCOL_514 = 7,     // came from Java with protocol type 514
-    ITEM_LISTED_LOG = 8,       // log packet whose code is in the kind-8 list
-    ITEM_SUBSYS_RESPONSE = 9,  // 0x4B or 0x80 from the target
-    ITEM_SUBSYS_REQUEST = 10,  // 0x4B or 0x80 sent to the target
 };
 
 // Result codes of the store.

@@ -6,10 +6,8 @@
 #include "Diag/Log/DlfPacketImpl.h"
 #include "Diag/Log/EventRecord.h"
 #include "Diag/Log/GpsRecord.h"
-#include "Diag/Log/RecordFile.h"
 #include "Diag/Log/StringCommand.h"
 #include "Lang/BufferCast.h"
-#include "Lang/OutOfRangeException.h"
 #include "Lang/Throw.h"
 #include "System/Io/ReadFully.h"
 #include "Variant/Atom.h"
@@ -24,8 +22,10 @@ constexpr int kReadOnlyLine = 50;
 constexpr int kZeroLengthLine = 129;
 constexpr int kPacketRangeLine = 171;
 
-constexpr unsigned long long kScratchSize = 1024;
-constexpr char kProgressText[] = "Reading...%p%";
+// The scan reads a record's 12-byte header first; a record occupies what
+// its length field says.
+constexpr Private::RecordLayout kLayout = {Record::HEADER_SIZE, Record::LENGTH_OFFSET, 0};
+constexpr Private::RecordThrowSites kSites = {kSource, kClosedLine, kReadOnlyLine, kPacketRangeLine};
 
 // The record appendItem writes for the command code 0xFF: an annotation of
 // the text and its terminating zero, time stamp 0.
@@ -39,16 +39,6 @@ static_assert(kBadPacketLength == 30, "the bad-packet annotation is 30 bytes");
 constexpr unsigned long long kByteCountSize = EventPayload::LENGTH_SIZE;
 constexpr unsigned long long kSplitEventFixed = EventRecord::ID_WORD_SIZE + EventRecord::FULL_STAMP_SIZE;
 constexpr unsigned long long kShortDataLimit = 2;
-
-[[noreturn]] void throwClosed(char const* function)
-{
-    LANG_THROW_IN(kSource, kClosedLine, function, Lang::Exception("File is closed"));
-}
-
-[[noreturn]] void throwReadOnly()
-{
-    LANG_THROW_IN(kSource, kReadOnlyLine, "appendPacket", Lang::Exception("File is open for reading only"));
-}
 
 // One event of a report, decoded before anything is cached.
 struct SplitEvent
@@ -74,7 +64,7 @@ bool allZero(unsigned char const* bytes, unsigned long long n)
 // Whether the header just read and every byte after it up to the end of
 // the stream are zero; reads the stream to its end or to the first other
 // byte, in pieces of the scratch buffer.
-bool restIsZero(DlfFileImpl::Stream& stream, std::vector<unsigned char>& scratch)
+bool restIsZero(Private::RecordFileImpl::Stream& stream, std::vector<unsigned char>& scratch)
 {
     if (!allZero(scratch.data(), Record::HEADER_SIZE))
         return false;
@@ -89,7 +79,7 @@ bool restIsZero(DlfFileImpl::Stream& stream, std::vector<unsigned char>& scratch
 
 } // namespace
 
-DlfFileImpl::DlfFileImpl() : m_packetIndex(std::make_unique<PacketIndex>()), m_position(0), m_readOnly(false)
+DlfFileImpl::DlfFileImpl() : RecordFileImpl(kLayout, kSites)
 {
 }
 
@@ -98,125 +88,56 @@ DlfFileImpl::~DlfFileImpl() = default;
 Rc::Pointer<FileImpl> DlfFileImpl::open(System::Path const& path, System::Io::FileAccessMode const& access,
                                         Progress progress)
 {
-    Rc::Pointer<Stream> const stream = Private::openRecordStream(path, access);
-    Rc::Pointer<DlfFileImpl> impl;
-    impl.create();
-    impl->m_readOnly = access == System::Io::FileAccessMode::Read;
-    impl->doAttach(stream, std::make_unique<PacketIndex>(), progress);
-    return impl;
+    return openAs<DlfFileImpl>(path, access, progress);
 }
 
 Rc::Pointer<FileImpl> DlfFileImpl::attach(Rc::Pointer<Stream> const& stream, Progress progress)
 {
-    Rc::Pointer<DlfFileImpl> impl;
-    impl.create();
-    impl->doAttach(stream, std::make_unique<PacketIndex>(), progress);
-    return impl;
+    return attachAs<DlfFileImpl>(stream, progress);
 }
 
-void DlfFileImpl::appendEntry(unsigned long long entry)
+void DlfFileImpl::scanRecord(unsigned char const* bytes, unsigned long long size, unsigned long long position)
 {
-    // One entry more at the end of the index (kept in a temporary file
-    // through its block cache).
-    Private::appendIndexEntry(*m_packetIndex, entry);
+    Record const* const record = Lang::buffer_cast<Record const*>(bytes, size);
+    if (record->getLogId() == LogId::EventLogId)
+        splitEvent(record, position, Listing::Append);
+    else
+        appendEntry(position);
 }
 
-Rc::Pointer<DlfFileImpl::Stream> const& DlfFileImpl::stream(char const* function) const
+// A length of 0 fails the open, unless it begins a tail of nothing but
+// zeros (space a writer reserved, or a power loss), which ends the records.
+void DlfFileImpl::scanZeroLength(Stream& stream, std::vector<unsigned char>& scratch, unsigned long long size)
 {
-    if (!m_stream)
-        throwClosed(function);
-    return m_stream;
-}
-
-void DlfFileImpl::doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<PacketIndex> index, Progress progress)
-{
-    std::swap(m_packetIndex, index);
-    unsigned long long const size = stream->seek(0, System::Io::SeekFrom::End);
-    unsigned long long position = stream->seek(0, System::Io::SeekFrom::Begin);
-    std::vector<unsigned char> scratch(kScratchSize);
-    if (progress) {
-        progress->setText(Lang::String(kProgressText));
-        progress->setRange(0, size);
-        progress->start();
+    if (restIsZero(stream, scratch)) {
+        // The stream now stands at the end.
+        m_position = size;
+        return;
     }
-    m_stream = stream;
-    // The first bad record ends the scan: a length below 12, a record
-    // running past the end, or a payload read that falls short. A length
-    // of 0 fails the open, unless it begins a tail of nothing but zeros
-    // (space a writer reserved, or a power loss), which ends the records.
-    while (position + Record::HEADER_SIZE <= size) {
-        if (System::Io::readFully(*stream, scratch.data(), Record::HEADER_SIZE) < Record::HEADER_SIZE)
-            break;
-        unsigned long long const length = GetLE16(scratch.data() + Record::LENGTH_OFFSET);
-        if (length == 0 && restIsZero(*stream, scratch)) {
-            // The stream now stands at the end.
-            m_position = size;
-            break;
-        }
-        if (length == 0)
-            LANG_THROW_IN(kSource, kZeroLengthLine, "doAttach",
-                          Lang::Exception("Packet with length of zero at index " +
-                                          Lang::atom_cast<Lang::String>(m_packetIndex->size()) +
-                                          "; cannot continue parsing"));
-        if (length < Record::HEADER_SIZE || position + length > size)
-            break;
-        if (scratch.size() < length)
-            scratch.resize(length);
-        unsigned long long const payloadLength = length - Record::HEADER_SIZE;
-        if (System::Io::readFully(*stream, scratch.data() + Record::HEADER_SIZE, payloadLength) < payloadLength)
-            break;
-        Record const* const record = Lang::buffer_cast<Record const*>(scratch.data(), length);
-        if (record->getLogId() == LogId::EventLogId)
-            splitEvent(record, position, Listing::Append);
-        else
-            appendEntry(position);
-        position += length;
-        m_position = position;
-        if (progress)
-            progress->setPosition(position);
-    }
-    if (progress)
-        progress->finish();
-    appendEntry(size);
-}
-
-unsigned long long DlfFileImpl::getPacketCount()
-{
-    stream("getPacketCount");
-    unsigned long long const entries = m_packetIndex->size();
-    return entries == 0 ? 0 : entries - 1;
-}
-
-unsigned long long DlfFileImpl::getItemCount()
-{
-    return getPacketCount();
+    LANG_THROW_IN(kSource, kZeroLengthLine, "doAttach",
+                  Lang::Exception("Packet with length of zero at index " +
+                                  Lang::atom_cast<Lang::String>(m_packetIndex->size()) +
+                                  "; cannot continue parsing"));
 }
 
 Rc::Pointer<PacketImpl> DlfFileImpl::getPacket(unsigned long long index)
 {
-    Rc::Pointer<Stream> const& file = stream("getPacket");
-    if (index >= getPacketCount())
-        LANG_THROW_IN(kSource, kPacketRangeLine, "getPacket",
-                      Lang::OutOfRangeException(Lang::String("nPacket"), index));
+    Stream& file = packetStream(index);
     unsigned long long const entry = m_packetIndex->get(index);
     Rc::Pointer<System::Memory::SharedBuffer> buffer;
     unsigned char* data = nullptr;
-    auto allocate = [&](unsigned long long recordBytes) {
-        unsigned long long const dataSize = std::max(recordBytes + PACKET_RECORD_OFFSET, MIN_PACKET_DATA);
-        buffer = System::Memory::MallocSharedBuffer::create(dataSize);
-        data = buffer->data();
-        std::memset(data, 0, dataSize);
-    };
     if ((entry & CACHED_PACKET) == 0) {
         // The span reaches to the next entry, at most one largest record.
         unsigned long long const next = m_packetIndex->get(index + 1) & ~CACHED_PACKET;
         unsigned long long const span = std::min(next - entry, MAX_RECORD_LENGTH);
-        allocate(span);
-        m_spanReader.read(*file, m_position, entry, {{data + PACKET_RECORD_OFFSET, span}});
+        buffer = newPacketBuffer(span + PACKET_RECORD_OFFSET);
+        data = buffer->data();
+        m_spanReader.read(file, m_position, entry, {{data + PACKET_RECORD_OFFSET, span}});
     } else {
         unsigned char const* const cached = m_cacheBuffer.data() + m_cacheMap.at(entry);
         unsigned long long const length = GetLE16(cached + Record::LENGTH_OFFSET);
-        allocate(length);
+        buffer = newPacketBuffer(length + PACKET_RECORD_OFFSET);
+        data = buffer->data();
         std::memcpy(data + PACKET_RECORD_OFFSET, cached, length);
     }
     data[0] = 0;
@@ -231,44 +152,26 @@ Rc::Pointer<PacketImpl> DlfFileImpl::getPacket(unsigned long long index)
 
 Rc::Pointer<ItemImpl> DlfFileImpl::getItem(unsigned long long index)
 {
-    Rc::Pointer<PacketImpl> const packet = getPacket(index);
-    DlfPacketImpl* const dlf = dynamic_cast<DlfPacketImpl*>(packet.get());
-    Rc::Pointer<DlfItemImpl> item;
-    if (dlf != nullptr)
-        item.create(index, Rc::Pointer<DlfPacketImpl>(dlf));
-    return item;
+    return itemOver<DlfPacketImpl, DlfItemImpl>(index);
 }
 
 void DlfFileImpl::appendPacket(Record const* record, unsigned char const* payload, System::Time::DateTime const&,
                                unsigned char, unsigned short)
 {
-    Rc::Pointer<Stream> const& file = stream("appendPacket");
-    // Refused before anything changes: the packets would never reach the file.
-    if (m_readOnly)
-        throwReadOnly();
-    unsigned long long const length = record->getLength();
-    if (length < Record::HEADER_SIZE)
+    unsigned long long start = 0;
+    if (!beginAppend(record, start))
         return;
-    if (m_packetIndex->size() == 0)
-        appendEntry(0);
-    unsigned long long const start = m_packetIndex->back();
-    m_spanReader.forget();
-    if (m_position != start)
-        file->seek(static_cast<long long>(start), System::Io::SeekFrom::Begin);
-    unsigned long long const payloadLength = length - Record::HEADER_SIZE;
-    file->write(reinterpret_cast<unsigned char const*>(record), Record::HEADER_SIZE);
-    if (payloadLength != 0)
-        file->write(payload, payloadLength);
-    m_position = start + length;
+    unsigned long long const end = writeRecord(start, reinterpret_cast<unsigned char const*>(record), record, payload);
     if (record->getLogId() == LogId::EventLogId) {
         // The report whole, header and payload, for the split.
+        unsigned long long const length = record->getLength();
         std::vector<unsigned char> copy(length);
         std::memcpy(copy.data(), record, Record::HEADER_SIZE);
-        if (payloadLength != 0)
-            std::memcpy(copy.data() + Record::HEADER_SIZE, payload, payloadLength);
+        if (length != Record::HEADER_SIZE)
+            std::memcpy(copy.data() + Record::HEADER_SIZE, payload, length - Record::HEADER_SIZE);
         splitEvent(reinterpret_cast<Record const*>(copy.data()), start, Listing::ReplaceLast);
     }
-    appendEntry(start + length);
+    appendEntry(end);
 }
 
 void DlfFileImpl::appendItem(CommandDirection const& direction, Rc::Pointer<Command> const& command,
@@ -308,30 +211,11 @@ void DlfFileImpl::appendItem(CommandDirection const& direction, Rc::Pointer<Comm
     Private::appendCommand(*this, direction, command, pcTime, subscriptionId, processorId);
 }
 
-void DlfFileImpl::appendItem(CommandDirection const& direction, CommandId const& commandId,
-                             unsigned char const* payload, unsigned long long length,
-                             System::Time::DateTime const& pcTime, unsigned char subscriptionId,
-                             unsigned short processorId)
-{
-    appendItemAsCommand(direction, commandId, payload, length, pcTime, subscriptionId, processorId);
-}
-
 void DlfFileImpl::close()
 {
-    if (!m_stream)
-        return;
-    m_packetIndex = std::make_unique<PacketIndex>();
-    m_spanReader.forget();
     m_cacheMap.clear();
     std::vector<unsigned char>().swap(m_cacheBuffer);
-    Rc::Pointer<Stream> const stream = m_stream;
-    m_stream.reset();
-    // The buffered records and the file's own buffer go out first, so that
-    // bytes that never reach the file (a full device, a file-size limit)
-    // fail the close; the stream then closes, or, after a failed flush,
-    // closes as its last reference goes.
-    stream->flush();
-    stream->close();
+    RecordFileImpl::close();
 }
 
 unsigned char* DlfFileImpl::cachePacket(unsigned long long key, unsigned long long length, LogId const& logCode,

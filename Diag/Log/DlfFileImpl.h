@@ -10,7 +10,8 @@
 //                                         time stamp, L - 12 payload bytes
 //
 // Opening scans the records once, in order, into a file-backed index (one
-// u64 per packet and one end entry, the end of the data). An entry with bit
+// u64 per packet and one end entry, the end of the data), as every record
+// file is scanned (Private::RecordFileImpl, RecordFile.h). An entry with bit
 // 63 clear is the file offset of a file packet; one with bit 63 set is a
 // packet kept in memory: an event report (0x1FFB) of several events is
 // listed as one packet per event, each its own record with a full time
@@ -27,33 +28,22 @@
 // The class takes no lock: the facade serialises its calls.
 #pragma once
 
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
-#include "Diag/Log/FileImpl.h"
 #include "Diag/Log/RecordFile.h"
-#include "Mem/CheckedPointer.h"
-#include "System/Io/BasicStream.h"
-#include "System/Io/File.h"
 #include "System/Path.h"
-#include "messaging/ProgressReporter.h"
 
 namespace Diag::Log {
 
-class DlfFileImpl : public FileImpl
+class DlfPacketImpl;
+class DlfItemImpl;
+
+class DlfFileImpl : public Private::RecordFileImpl
 {
 public:
-    typedef System::Io::BasicStream<unsigned char> Stream;
-    typedef Private::RecordIndex PacketIndex;
-    typedef Mem::CheckedPointer<App::ProgressReporter> Progress;
-
     // Bit 63 of an index entry marks a cached packet.
     static constexpr unsigned long long CACHED_PACKET = 1ull << 63;
-    // The largest record: the span read for one file packet.
-    static constexpr unsigned long long MAX_RECORD_LENGTH = 0xFFFF;
-    // The smallest data size of a packet buffer.
-    static constexpr unsigned long long MIN_PACKET_DATA = 4096;
     // The packet buffer's data: a zero byte and the record's length field
     // before the record (the payload of a DIAG log response).
     static constexpr unsigned long long PACKET_RECORD_OFFSET = 3;
@@ -66,18 +56,16 @@ public:
     static Rc::Pointer<FileImpl> attach(Rc::Pointer<Stream> const& stream, Progress progress);
 
     void close() override;
-    unsigned long long getItemCount() override;
     Rc::Pointer<ItemImpl> getItem(unsigned long long index) override;
-    unsigned long long getPacketCount() override;
     Rc::Pointer<PacketImpl> getPacket(unsigned long long index) override;
 
-    using FileImpl::appendItem;
+    using RecordFileImpl::appendItem;
     using FileImpl::appendPacket;
+    // The pseudo commands 0xFD (annotation), 0xFE (GPS fix) and 0xFF (bad
+    // packet) become their own records; every other command is stored as
+    // the base stores it.
     void appendItem(CommandDirection const& direction, Rc::Pointer<Command> const& command,
                     System::Time::DateTime const& pcTime, unsigned char subscriptionId,
-                    unsigned short processorId) override;
-    void appendItem(CommandDirection const& direction, CommandId const& commandId, unsigned char const* payload,
-                    unsigned long long length, System::Time::DateTime const& pcTime, unsigned char subscriptionId,
                     unsigned short processorId) override;
     void appendPacket(Record const* record, unsigned char const* payload, System::Time::DateTime const& pcTime,
                       unsigned char subscriptionId, unsigned short processorId) override;
@@ -86,8 +74,10 @@ public:
     ~DlfFileImpl() override;
 
 private:
-    // Keeps the stream and scans it into the given (empty) index.
-    void doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<PacketIndex> index, Progress progress);
+    // An event report is split into its events; any other record is
+    // indexed. A length of 0 fails the open unless only zeros follow.
+    void scanRecord(unsigned char const* bytes, unsigned long long size, unsigned long long position) override;
+    void scanZeroLength(Stream& stream, std::vector<unsigned char>& scratch, unsigned long long size) override;
 
     // How a split report's packets are listed: appended after the last entry
     // (scan), or in place of the last entry, the report's own (append).
@@ -107,16 +97,8 @@ private:
     unsigned char* cachePacket(unsigned long long key, unsigned long long length, LogId const& logCode,
                                TimeStamp const& stamp, bool add);
 
-    void appendEntry(unsigned long long entry);
-    Rc::Pointer<Stream> const& stream(char const* function) const;
-
-    Rc::Pointer<Stream> m_stream;
-    std::unique_ptr<PacketIndex> m_packetIndex;
-    Private::PacketSpanReader m_spanReader;
     std::unordered_map<unsigned long long, unsigned long long> m_cacheMap;
     std::vector<unsigned char> m_cacheBuffer;
-    unsigned long long m_position;
-    bool m_readOnly;
 };
 
 } // namespace Diag::Log

@@ -4,7 +4,6 @@
 
 #include "Diag/Log/DlfFileImpl.h"
 #include "Diag/Log/GpsRecord.h"
-#include "Diag/Log/RecordFile.h"
 #include "Diag/Log/StringCommand.h"
 #include "Lang/BufferCast.h"
 
@@ -42,18 +41,13 @@ void buildCommandPayload(Record const* record, std::vector<unsigned char>& out)
 } // namespace
 
 DlfPacketImpl::DlfPacketImpl(unsigned long long index, Rc::Pointer<System::Memory::SharedBuffer> const& buffer)
-    : m_index(index), m_buffer(buffer)
+    : RecordPacketImpl(index, buffer)
 {
-}
-
-unsigned long long DlfPacketImpl::getLogIndex() const
-{
-    return m_index;
 }
 
 Record const* DlfPacketImpl::getRecord() const
 {
-    return Lang::buffer_cast<Record const*>(m_buffer->data() + DlfFileImpl::PACKET_RECORD_OFFSET, getEndData());
+    return Lang::buffer_cast<Record const*>(data() + DlfFileImpl::PACKET_RECORD_OFFSET, getEndData());
 }
 
 unsigned char DlfPacketImpl::getSubscriptionId() const
@@ -73,32 +67,22 @@ System::Time::DateTime DlfPacketImpl::getPcTime() const
 
 unsigned char const* DlfPacketImpl::getResponsePayload() const
 {
-    return m_buffer->data();
+    return data();
 }
 
 unsigned char const* DlfPacketImpl::getEndData() const
 {
-    return m_buffer->data() + m_buffer->capacity();
+    return data() + dataSize();
 }
 
 DlfItemImpl::DlfItemImpl(unsigned long long index, Rc::Pointer<DlfPacketImpl> const& packet)
-    : m_index(index), m_packet(packet), m_built(false)
+    : RecordItemImpl(index, packet), m_built(false)
 {
-}
-
-unsigned long long DlfItemImpl::getLogIndex() const
-{
-    return m_index;
-}
-
-CommandDirection DlfItemImpl::getDirection() const
-{
-    return Private::recordDirection(m_packet->getRecord());
 }
 
 CommandId DlfItemImpl::getCommandId() const
 {
-    Record const* const record = m_packet->getRecord();
+    Record const* const record = packet().getRecord();
     unsigned short const logId = record->getLogId();
     if (logId == LogId::GpsLogId)
         return static_cast<CommandId::Enum>(kGpsCommand);
@@ -107,52 +91,31 @@ CommandId DlfItemImpl::getCommandId() const
     return Private::recordCommandId(record);
 }
 
-unsigned long long DlfItemImpl::getPayloadLength() const
-{
-    unsigned char const* const payload = getPayload();
-    return payload == nullptr ? 0 : static_cast<unsigned long long>(getEndPayload() - payload);
-}
-
 unsigned char const* DlfItemImpl::getPayload() const
 {
-    Record const* const record = m_packet->getRecord();
+    Record const* const record = packet().getRecord();
     unsigned short const logId = record->getLogId();
     if (isBuilt(logId))
         return builtPayload().data();
     if (Private::isCommandFirst(logId))
         return Private::commandFirstPayload(record);
-    return m_packet->getResponsePayload();
+    return packet().getResponsePayload();
 }
 
 unsigned char const* DlfItemImpl::getEndPayload() const
 {
-    Record const* const record = m_packet->getRecord();
+    Record const* const record = packet().getRecord();
     if (isBuilt(record->getLogId())) {
         std::vector<unsigned char> const& payload = builtPayload();
         return payload.data() + payload.size();
     }
-    return recordEnd(record, m_packet->getEndData());
-}
-
-unsigned char DlfItemImpl::getSubscriptionId() const
-{
-    return m_packet->getSubscriptionId();
-}
-
-unsigned short DlfItemImpl::getProcessorId() const
-{
-    return m_packet->getProcessorId();
-}
-
-System::Time::DateTime DlfItemImpl::getPcTime() const
-{
-    return m_packet->getPcTime();
+    return recordEnd(record, packet().getEndData());
 }
 
 std::vector<unsigned char> const& DlfItemImpl::builtPayload() const
 {
     if (!m_built) {
-        buildCommandPayload(m_packet->getRecord(), m_payload);
+        buildCommandPayload(packet().getRecord(), m_payload);
         m_built = true;
     }
     return m_payload;

@@ -9,17 +9,16 @@
 // no PC time and no multi-SIM ids: every packet and item reports
 // subscription id 255, processor id 255 and PC time tick 0.
 //
-// The item finds the command by the record's log code:
+// The item finds the command by the record's log code, by the table of
+// RecordFile.h and two rows of its own, whose payload it builds on first
+// use:
 //
-//   log code            command id               payload                direction
-//   0x1FEA              first payload byte       payload after it       request
-//   0x1FF0, 0x1FFA      (0x10 without payload)   (null without payload) response
-//   0x1FEB              0x79                     as 0x1FEA              response
-//   0x1FEC, 0x1018      0x1F                     response form          response
-//   0x1FEE              0xFE                     built GPS command      response
-//   0x1FFB              0x60                     response form          response
-//   0x1FFC              0xFD                     built annotation       response
-//   any other           0x10                     response form          response
+//   log code            command id               payload
+//   0x1FEE              0xFE                     the GPS command of the record
+//   0x1FFC              0xFD                     the annotation of the record
+//
+// The payload of every other record ends at the end of the record or of
+// the buffer's data, whichever comes first.
 //
 // The buffer's count is not atomic: a packet and its items stay on one
 // thread.
@@ -27,18 +26,15 @@
 
 #include <vector>
 
-#include "Diag/Log/ItemImpl.h"
-#include "Diag/Log/PacketImpl.h"
-#include "System/SharedBuffer.h"
+#include "Diag/Log/RecordFile.h"
 
 namespace Diag::Log {
 
-class DlfPacketImpl : public PacketImpl
+class DlfPacketImpl : public Private::RecordPacketImpl
 {
 public:
     DlfPacketImpl(unsigned long long index, Rc::Pointer<System::Memory::SharedBuffer> const& buffer);
 
-    unsigned long long getLogIndex() const override;
     Record const* getRecord() const override;
     unsigned char getSubscriptionId() const override;
     unsigned short getProcessorId() const override;
@@ -48,33 +44,21 @@ public:
     unsigned char const* getResponsePayload() const;
     // One past the last byte of the buffer's data.
     unsigned char const* getEndData() const;
-
-private:
-    unsigned long long m_index;
-    Rc::Pointer<System::Memory::SharedBuffer> m_buffer;
 };
 
-class DlfItemImpl : public ItemImpl
+class DlfItemImpl : public Private::RecordItemImpl<DlfPacketImpl>
 {
 public:
     DlfItemImpl(unsigned long long index, Rc::Pointer<DlfPacketImpl> const& packet);
 
-    unsigned long long getLogIndex() const override;
-    CommandDirection getDirection() const override;
     CommandId getCommandId() const override;
-    unsigned long long getPayloadLength() const override;
     unsigned char const* getPayload() const override;
     unsigned char const* getEndPayload() const override;
-    unsigned char getSubscriptionId() const override;
-    unsigned short getProcessorId() const override;
-    System::Time::DateTime getPcTime() const override;
 
 private:
     // The built payload of a GPS or annotation record, made on first use.
     std::vector<unsigned char> const& builtPayload() const;
 
-    unsigned long long m_index;
-    Rc::Pointer<DlfPacketImpl> m_packet;
     mutable std::vector<unsigned char> m_payload;
     mutable bool m_built;
 };

@@ -42,11 +42,9 @@ typedef std::lock_guard<System::Threading::Mutex> Lock;
 constexpr unsigned long long kWindowSize = IsfFileImpl::kDataBufferCapacity;
 constexpr unsigned long long kHalfMsTicks = IsfFileImpl::kTicksPerMs / 2;
 
-// Kinds read as requests: 2, 10 and 14.
-constexpr unsigned int kRequestKinds = (1u << 2) | (1u << 10) | (1u << 14);
 // Kinds whose command code byte is not stored, and the byte they get back.
-constexpr unsigned char kGpsKind = 3;
-constexpr unsigned char kStringKind = 7;
+constexpr unsigned char kGpsKind = ITEM_GPS_FIX;
+constexpr unsigned char kStringKind = ITEM_ANNOTATION;
 
 [[noreturn]] void throwInvalidFile(char const* function)
 {
@@ -101,20 +99,20 @@ constexpr unsigned char kStringKind = 7;
 
 // --- Item kinds (bits 0-4 of an entry's flags) ---------------------------
 
-constexpr unsigned char kBadPacketKind = 0;
-constexpr unsigned char kResponseKind = 1;
-constexpr unsigned char kRequestKind = 2;
-constexpr unsigned char kEventKind = 4;
-constexpr unsigned char kLogKind = 5;
-constexpr unsigned char kMessageKind = 6;
-constexpr unsigned char kOverTheAirKind = 8;
-constexpr unsigned char kSubsystemResponseKind = 9;
-constexpr unsigned char kSubsystemRequestKind = 10;
-constexpr unsigned char kImmediateV2ResponseKind = 12;
-constexpr unsigned char kDelayedV2ResponseKind = 13;
-constexpr unsigned char kV2RequestKind = 14;
-constexpr unsigned char kCommand9DKind = 15;
-constexpr unsigned char kLog19B6Kind = 16;
+constexpr unsigned char kBadPacketKind = ITEM_BAD_PACKET;
+constexpr unsigned char kResponseKind = ITEM_OTHER;
+constexpr unsigned char kRequestKind = ITEM_REQUEST;
+constexpr unsigned char kEventKind = ITEM_EVENT;
+constexpr unsigned char kLogKind = ITEM_LOG;
+constexpr unsigned char kMessageKind = ITEM_MESSAGE;
+constexpr unsigned char kOverTheAirKind = ITEM_OVER_THE_AIR_LOG;
+constexpr unsigned char kSubsystemResponseKind = ITEM_SUBSYS_RESPONSE;
+constexpr unsigned char kSubsystemRequestKind = ITEM_SUBSYS_REQUEST;
+constexpr unsigned char kImmediateV2ResponseKind = ITEM_SUBSYS_V2_IMMEDIATE;
+constexpr unsigned char kDelayedV2ResponseKind = ITEM_SUBSYS_V2_DELAYED;
+constexpr unsigned char kV2RequestKind = ITEM_SUBSYS_V2_REQUEST;
+constexpr unsigned char kCommand9DKind = ITEM_COMMAND_9D;
+constexpr unsigned char kLog19B6Kind = ITEM_LOG_19B6;
 
 // Command codes that decide a kind.
 constexpr unsigned char kLogResponseCode = 0x10;
@@ -185,6 +183,21 @@ constexpr TimeWidth kTimeWidths[] = {
 constexpr unsigned long long kAbsoluteWidth = 8;
 constexpr unsigned char kAbsoluteCode = 0x60;
 
+// Each width code in bits 5-6 names its width (1 << code bytes), and each
+// limit lies two below the all-ones value of its width (the item store's
+// one below).
+constexpr bool widthsFitTheLayout()
+{
+    for (TimeWidth const& row : kTimeWidths) {
+        unsigned long long const code = (row.code >> kTimeWidthShift) & kTimeWidthMask;
+        if ((1ull << code) != row.width || row.maxDelta != (1ull << (8 * row.width)) - 3)
+            return false;
+    }
+    return (1ull << ((kAbsoluteCode >> kTimeWidthShift) & kTimeWidthMask)) == kAbsoluteWidth;
+}
+
+static_assert(widthsFitTheLayout(), "the time widths and their codes are the layout's");
+
 // A PC time in ms since 1601, rounded to the nearest (halves up), in
 // unsigned arithmetic.
 unsigned long long toMs(System::Time::DateTime const& pcTime)
@@ -201,6 +214,18 @@ constexpr unsigned char kNoId = 255;
 } // namespace
 
 // --- The layout's structures -------------------------------------------
+
+static_assert(sizeof(IsfFileImpl::FileIndex::m_flags) + sizeof(IsfFileImpl::FileIndex::m_nOffset) +
+                      sizeof(IsfFileImpl::FileIndex::m_nLength) ==
+                  IsfFileImpl::kEntrySize,
+              "an index entry is its three fields");
+static_assert(sizeof(IsfFileImpl::IndexBlockInfo::m_nOffset) + sizeof(IsfFileImpl::IndexBlockInfo::m_nBaseTime) ==
+                  IsfFileImpl::kBlockInfoSize,
+              "a block table record is its two fields");
+static_assert(IsfFileImpl::kTrailerTagOffset + sizeof(unsigned int) == IsfFileImpl::kTrailerSize,
+              "the trailer ends with its tag");
+static_assert(IsfFileImpl::kMaxStoredLength == 0xFFFF && sizeof(IsfFileImpl::FileIndex::m_nLength) == 2,
+              "the entry's u16 length holds the stored bytes");
 
 IsfFileImpl::IndexBlockInfo IsfFileImpl::IndexBlockInfo::decode(unsigned char const* bytes)
 {

@@ -1,31 +1,7 @@
-// Diag::Log::IsfFileImpl: ISF item-store files, read and written (all values
-// little-endian, all structures packed). The item store of the JNI layer
-// writes the same layout (jni/ISFLayout.h); the diagnostic library cannot
-// reach that header, so the layout is stated here once more:
-//
-//   offset 0             u32 magic 0xAB603108 (0xAB603107 is read too:
-//                        such a file is always read by its chain of blocks)
-//   offset 4             index block 0, then the item records of block 0
-//   next                 index block 1, its item records, and so on
-//   end - 16 - 16 x B    block directory (closed files): B x IndexBlockInfo
-//   end - 16             trailer: u64 0, u32 item count, u32 0xAB603107
-//
-// Index block, 57,360 bytes:
-//
-//   +0       8192 entries of 7 bytes (FileIndex), all zero until filled
-//   +57344   u64 file offset of the next index block, 0 in the last
-//   +57352   u64 base time, ms since 1601-01-01 00:00 UTC
-//
-// Index entry, 7 bytes: u8 flags (bits 0-4 item kind, bits 5-6 time width
-// code 0/1/2/3 = 1/2/4/8 bytes, bit 7 a u32 auxiliary value follows the time
-// field), u32 record offset counted from the end of the index block, u16
-// length of the stored bytes.
-//
-// Item record: the time field (a delta from the base time in 1, 2 or 4
-// bytes, or the absolute time in 8), the auxiliary value when flagged, then
-// the stored bytes: an optional multi-SIM header, the command code byte
-// (not stored for 0xFD, 0xFE and 0xFF: the kind tells them) and the payload.
-// Item n is entry n & 0x1FFF of index block n >> 13.
+// Diag::Log::IsfFileImpl: ISF item-store files, read and written. The
+// layout, what a reader takes from it, and how this writer and the item
+// store of the JNI layer each fill it are drawn in Shared/ISFLayout.h; the
+// constants below are that header's, under this class's names.
 //
 // Reading keeps the index block and the data window it read last; the
 // window is refilled only for an item whose bytes it does not hold, starting
@@ -43,6 +19,7 @@
 
 #include "Diag/Log/FileImpl.h"
 #include "Lang/String.h"
+#include "Shared/ISFLayout.h"
 #include "System/Io/File.h"
 #include "System/Path.h"
 #include "System/Threading/Mutex.h"
@@ -52,24 +29,24 @@ namespace Diag::Log {
 class IsfFileImpl : public FileImpl
 {
 public:
-    static constexpr unsigned int kMagic = 0xAB603108;
-    static constexpr unsigned int kChainMagic = 0xAB603107; // also the trailer's tag
-    static constexpr unsigned long long kMagicSize = 4;     // the first index block follows
+    static constexpr unsigned int kMagic = kISFMagic;
+    static constexpr unsigned int kChainMagic = kISFTrailerMagic; // also the trailer's tag
+    static constexpr unsigned long long kMagicSize = ::kMagicSize;  // the first index block follows
 
-    static constexpr unsigned int kBlockShift = 13;
-    static constexpr unsigned long long kEntriesPerBlock = 1ull << kBlockShift; // 8192
+    static constexpr unsigned int kBlockShift = ::kBlockShift;
+    static constexpr unsigned long long kEntriesPerBlock = ::kEntriesPerBlock; // 8192
     static constexpr unsigned long long kEntryMask = kEntriesPerBlock - 1;
-    static constexpr unsigned long long kEntrySize = 7;
-    static constexpr unsigned long long kLinkOffset = kEntriesPerBlock * kEntrySize; // 57,344
-    static constexpr unsigned long long kBaseTimeOffset = kLinkOffset + 8;
-    static constexpr unsigned long long kIndexBlockSize = kBaseTimeOffset + 8; // 57,360
+    static constexpr unsigned long long kEntrySize = ::kEntrySize;
+    static constexpr unsigned long long kLinkOffset = kBlockNextOffset; // 57,344
+    static constexpr unsigned long long kBaseTimeOffset = kBlockBaseTimeOffset;
+    static constexpr unsigned long long kIndexBlockSize = ::kIndexBlockSize; // 57,360
 
-    static constexpr unsigned long long kBlockInfoSize = 16;
-    static constexpr unsigned long long kTrailerSize = 16;
-    static constexpr unsigned long long kTrailerCountOffset = 8;
-    static constexpr unsigned long long kTrailerTagOffset = 12;
+    static constexpr unsigned long long kBlockInfoSize = kBlockRecordSize;
+    static constexpr unsigned long long kTrailerSize = ::kTrailerSize;
+    static constexpr unsigned long long kTrailerCountOffset = ::kTrailerCountOffset;
+    static constexpr unsigned long long kTrailerTagOffset = kTrailerMagicOffset;
 
-    static constexpr unsigned long long kTicksPerMs = 10000;
+    static constexpr unsigned long long kTicksPerMs = kFiletimeTicksPerMs;
 
     // The writer's record buffer: it is written before it would fill.
     static constexpr unsigned long long kDataBufferCapacity = 1ull << 20;
@@ -77,11 +54,11 @@ public:
     static constexpr unsigned long long kMaxStoredLength = 0xFFFF;
 
     // Entry flags.
-    static constexpr unsigned char kKindMask = 0x1F;
-    static constexpr unsigned int kWidthShift = 5;
-    static constexpr unsigned char kWidthMask = 0x03;
-    static constexpr unsigned char kAuxiliaryFlag = 0x80;
-    static constexpr unsigned long long kAuxiliarySize = 4;
+    static constexpr unsigned char kKindMask = ::kKindMask;
+    static constexpr unsigned int kWidthShift = kTimeWidthShift;
+    static constexpr unsigned char kWidthMask = kTimeWidthMask;
+    static constexpr unsigned char kAuxiliaryFlag = kAuxValueFlag;
+    static constexpr unsigned long long kAuxiliarySize = kAuxValueSize;
 
     // One index block: its file offset and base time (ms); in the file the
     // 16-byte block directory entry.

@@ -2,14 +2,21 @@
 
 #include "Diag/Log/FileCreator.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "Lang/OutOfRangeException.h"
+#include "Lang/Throw.h"
 #include "System/Io/BasicStreamBuffer.h"
 #include "System/Io/ReadFully.h"
 
 namespace Diag::Log::Private {
 
 namespace {
+
+// The scan's buffer starts this large and grows with the largest record.
+constexpr unsigned long long kScratchSize = 1024;
+constexpr char kProgressText[] = "Reading...%p%";
 
 // Command ids for log codes that carry no command byte.
 constexpr unsigned char kLogResponseCommand = 0x10;
@@ -73,6 +80,177 @@ void PacketSpanReader::forget()
 {
     m_valid = false;
     m_bytes.clear();
+}
+
+RecordFileImpl::RecordFileImpl(RecordLayout const& layout, RecordThrowSites const& sites)
+    : m_packetIndex(std::make_unique<PacketIndex>()), m_position(0), m_readOnly(false), m_layout(layout),
+      m_sites(sites)
+{
+}
+
+RecordFileImpl::~RecordFileImpl() = default;
+
+void RecordFileImpl::appendEntry(unsigned long long entry)
+{
+    appendIndexEntry(*m_packetIndex, entry);
+}
+
+Rc::Pointer<RecordFileImpl::Stream> const& RecordFileImpl::stream(char const* function) const
+{
+    if (!m_stream)
+        LANG_THROW_IN(m_sites.source, m_sites.closedLine, function, Lang::Exception("File is closed"));
+    return m_stream;
+}
+
+void RecordFileImpl::doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<PacketIndex> index,
+                              Progress progress)
+{
+    // Start from an empty index; the file's length, then back to its start.
+    std::swap(m_packetIndex, index);
+    unsigned long long const size = stream->seek(0, System::Io::SeekFrom::End);
+    unsigned long long position = stream->seek(0, System::Io::SeekFrom::Begin);
+    std::vector<unsigned char> scratch(kScratchSize);
+    if (progress) {
+        progress->setText(Lang::String(kProgressText));
+        progress->setRange(0, size);
+        progress->start();
+    }
+    m_stream = stream;
+    // Each good record goes to the format; the first bad one ends the scan.
+    unsigned long long const headerSize = m_layout.headerSize;
+    while (size - position >= headerSize) {
+        if (System::Io::readFully(*stream, scratch.data(), headerSize) < headerSize)
+            break;
+        unsigned long long const length = GetLE16(scratch.data() + m_layout.lengthOffset);
+        if (length == 0) {
+            scanZeroLength(*stream, scratch, size);
+            break;
+        }
+        unsigned long long const recordSize = length + m_layout.sizeBeyondLength;
+        if (recordSize < headerSize || recordSize > size - position)
+            break;
+        if (scratch.size() < recordSize)
+            scratch.resize(recordSize);
+        unsigned long long const payloadLength = recordSize - headerSize;
+        if (System::Io::readFully(*stream, scratch.data() + headerSize, payloadLength) < payloadLength)
+            break;
+        scanRecord(scratch.data(), recordSize, position);
+        position += recordSize;
+        m_position = position;
+        if (progress)
+            progress->setPosition(position);
+    }
+    if (progress)
+        progress->finish();
+    // The end entry.
+    appendEntry(size);
+}
+
+void RecordFileImpl::scanZeroLength(Stream&, std::vector<unsigned char>&, unsigned long long)
+{
+}
+
+unsigned long long RecordFileImpl::getPacketCount()
+{
+    stream("getPacketCount");
+    unsigned long long const entries = m_packetIndex->size();
+    return entries == 0 ? 0 : entries - 1;
+}
+
+unsigned long long RecordFileImpl::getItemCount()
+{
+    return getPacketCount();
+}
+
+RecordFileImpl::Stream& RecordFileImpl::packetStream(unsigned long long index)
+{
+    Rc::Pointer<Stream> const& file = stream("getPacket");
+    if (index >= getPacketCount())
+        LANG_THROW_IN(m_sites.source, m_sites.packetRangeLine, "getPacket",
+                      Lang::OutOfRangeException(Lang::String("nPacket"), index));
+    return *file;
+}
+
+Rc::Pointer<System::Memory::SharedBuffer> RecordFileImpl::newPacketBuffer(unsigned long long dataSize)
+{
+    // Head and data in one allocation.
+    unsigned long long const size = std::max(dataSize, MIN_PACKET_DATA);
+    Rc::Pointer<System::Memory::SharedBuffer> buffer = System::Memory::MallocSharedBuffer::create(size);
+    std::memset(buffer->data(), 0, size);
+    return buffer;
+}
+
+bool RecordFileImpl::beginAppend(Record const* record, unsigned long long& start)
+{
+    // Refused before anything changes: a file opened for reading would take
+    // the records into its index but never onto the disk.
+    Rc::Pointer<Stream> const& file = stream("appendPacket");
+    if (m_readOnly)
+        LANG_THROW_IN(m_sites.source, m_sites.readOnlyLine, "appendPacket",
+                      Lang::Exception("File is open for reading only"));
+    if (record->getLength() < Record::HEADER_SIZE)
+        return false;
+    if (m_packetIndex->size() == 0)
+        appendEntry(0);
+    // The end of the data.
+    start = m_packetIndex->back();
+    m_spanReader.forget();
+    if (m_position != start)
+        file->seek(static_cast<long long>(start), System::Io::SeekFrom::Begin);
+    return true;
+}
+
+unsigned long long RecordFileImpl::writeRecord(unsigned long long start, unsigned char const* header,
+                                               Record const* record, unsigned char const* payload)
+{
+    // The counts the writes return are ignored; a write that fails throws.
+    unsigned long long const payloadLength = record->getLength() - Record::HEADER_SIZE;
+    m_stream->write(header, m_layout.headerSize);
+    if (payloadLength != 0)
+        m_stream->write(payload, payloadLength);
+    m_position = start + m_layout.headerSize + payloadLength;
+    return m_position;
+}
+
+void RecordFileImpl::appendItem(CommandDirection const& direction, Rc::Pointer<Command> const& command,
+                                System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                                unsigned short processorId)
+{
+    appendCommand(*this, direction, command, pcTime, subscriptionId, processorId);
+}
+
+void RecordFileImpl::appendItem(CommandDirection const& direction, CommandId const& commandId,
+                                unsigned char const* payload, unsigned long long length,
+                                System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                                unsigned short processorId)
+{
+    appendItemAsCommand(direction, commandId, payload, length, pcTime, subscriptionId, processorId);
+}
+
+void RecordFileImpl::close()
+{
+    if (!m_stream)
+        return;
+    m_packetIndex = std::make_unique<PacketIndex>();
+    m_spanReader.forget();
+    Rc::Pointer<Stream> const stream = m_stream;
+    m_stream.reset();
+    // The buffered records and the file's own buffer go out first, so that
+    // bytes that never reach the file (a full device, a file-size limit)
+    // fail the close; the stream then closes, or, after a failed flush,
+    // closes as its last reference goes.
+    stream->flush();
+    stream->close();
+}
+
+RecordPacketImpl::RecordPacketImpl(unsigned long long index, Rc::Pointer<System::Memory::SharedBuffer> const& buffer)
+    : m_index(index), m_buffer(buffer)
+{
+}
+
+unsigned long long RecordPacketImpl::getLogIndex() const
+{
+    return m_index;
 }
 
 bool isCommandFirst(unsigned short logId)

@@ -1,7 +1,29 @@
-// What the two formats of back-to-back log records, DLF and VLF, share:
-// the stream their open makes, the file-backed index of record offsets, the
-// reading of a packet's bytes with those of the last packet kept, and the
-// DIAG command an item view derives from a stored log record.
+// What the two formats of back-to-back log records, DLF and VLF, share.
+//
+// RecordFileImpl is the base of both. It owns the open stream, the
+// file-backed index (the offset of each packet, then one end entry: the end
+// of the data), the reader of packet bytes that keeps the last packet read,
+// the position the stream is known to stand at and whether the file was
+// opened for reading only. It opens and scans the file, counts, closes, and
+// does the checks and the writes every append and every getPacket begins
+// with; each format lays out its own packets.
+//
+// The scan reads the file once, in order and without seeking: a record's
+// header, then the rest of the record, each good record handed to the
+// format. The first bad record ends it (a record too small for its header,
+// one running past the end of the file, or a short read); it and
+// everything after it are left out, silently. Each format describes its
+// records and where its throws say they are:
+//
+//   format  header  length field at  record size  a length field of 0  each good record
+//   DLF     12      0                L            fails the open *     is indexed; an event report
+//                                                                      is split into its events
+//   VLF     24      12               L + 12       ends the records     is indexed
+//
+//   * unless nothing but zero bytes follow it to the end of the file.
+//
+// The location texts of the throws (source, line, operation) are each
+// format's own, frozen values: the base throws at the lines a format gives.
 //
 // openRecordStream: read access opens an existing file for reading; any
 // other access deletes a file of that name and starts an empty one for
@@ -23,22 +45,23 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "Diag/Command.h"
+#include "Diag/Log/FileImpl.h"
+#include "Diag/Log/ItemImpl.h"
+#include "Diag/Log/PacketImpl.h"
 #include "Diag/Log/Record.h"
 #include "Lang/Containers/LargeVector.h"
+#include "Mem/CheckedPointer.h"
 #include "System/Io/BasicStream.h"
 #include "System/Io/File.h"
 #include "System/Path.h"
+#include "System/SharedBuffer.h"
 #include "System/Time/DateTime.h"
-
-namespace Diag::Log {
-
-class FileImpl;
-
-} // namespace Diag::Log
+#include "messaging/ProgressReporter.h"
 
 namespace Diag::Log::Private {
 
@@ -89,6 +112,195 @@ private:
     bool m_valid;
 };
 
+// A format's records, as the scan reads them (the table above).
+struct RecordLayout
+{
+    // The bytes read first of each record.
+    unsigned long long headerSize;
+    // Where the header holds the record's u16 length field.
+    unsigned long long lengthOffset;
+    // The bytes a record occupies beyond what its length field counts.
+    unsigned long long sizeBeyondLength;
+};
+
+// Where a format's throws say they are: its source and the line of each site.
+struct RecordThrowSites
+{
+    char const* source;
+    int closedLine;      // "File is closed"
+    int readOnlyLine;    // "File is open for reading only"
+    int packetRangeLine; // a packet index at or past the count
+};
+
+class RecordFileImpl : public FileImpl
+{
+public:
+    typedef System::Io::BasicStream<unsigned char> Stream;
+    typedef RecordIndex PacketIndex;
+    typedef Mem::CheckedPointer<App::ProgressReporter> Progress;
+
+    // The smallest data size of a packet buffer.
+    static constexpr unsigned long long MIN_PACKET_DATA = 4096;
+    // The largest record: its length field is 16 bits.
+    static constexpr unsigned long long MAX_RECORD_LENGTH = 0xFFFF;
+
+    void close() override;
+    unsigned long long getItemCount() override;
+    unsigned long long getPacketCount() override;
+
+    using FileImpl::appendItem;
+    // A request or response, as the records a response writer of its own
+    // makes of it (appendCommand).
+    void appendItem(CommandDirection const& direction, Rc::Pointer<Command> const& command,
+                    System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                    unsigned short processorId) override;
+    // Through the command form.
+    void appendItem(CommandDirection const& direction, CommandId const& commandId, unsigned char const* payload,
+                    unsigned long long length, System::Time::DateTime const& pcTime, unsigned char subscriptionId,
+                    unsigned short processorId) override;
+
+    ~RecordFileImpl() override;
+
+protected:
+    RecordFileImpl(RecordLayout const& layout, RecordThrowSites const& sites);
+
+    // Opens the path (openRecordStream), makes the format's implementation
+    // and scans the file. A file opened for reading refuses appends.
+    template <class Format>
+    static Rc::Pointer<FileImpl> openAs(System::Path const& path, System::Io::FileAccessMode const& access,
+                                        Progress progress);
+    // Makes the format's implementation over a stream the caller opened and
+    // scans it.
+    template <class Format>
+    static Rc::Pointer<FileImpl> attachAs(Rc::Pointer<Stream> const& stream, Progress progress);
+
+    // The scan's step for a good record of size bytes, held whole at bytes
+    // (the format's header first), that begins at file offset position.
+    virtual void scanRecord(unsigned char const* bytes, unsigned long long size, unsigned long long position) = 0;
+    // The scan met a length field of 0 in the header at the front of
+    // scratch; the records end there unless this throws. Nothing more by
+    // default.
+    virtual void scanZeroLength(Stream& stream, std::vector<unsigned char>& scratch, unsigned long long size);
+
+    // The stream; a closed file throws "File is closed", naming function.
+    Rc::Pointer<Stream> const& stream(char const* function) const;
+    // The stream for getPacket: the file must be open and index below the
+    // packet count.
+    Stream& packetStream(unsigned long long index);
+    // A new packet buffer, zero-filled, of the given data size or
+    // MIN_PACKET_DATA, whichever is larger (std::bad_alloc on failure).
+    static Rc::Pointer<System::Memory::SharedBuffer> newPacketBuffer(unsigned long long dataSize);
+    // Packet index seen as an Item over its packet; empty when the packet
+    // is of another kind.
+    template <class Packet, class Item>
+    Rc::Pointer<ItemImpl> itemOver(unsigned long long index);
+
+    // The front of appendPacket: a closed file and one opened for reading
+    // refuse the record before anything changes; a record shorter than its
+    // header is left out, silently (false). Otherwise an empty index gets
+    // the entry 0, the kept packet bytes are forgotten and the stream is
+    // moved to start, the end of the data.
+    bool beginAppend(Record const* record, unsigned long long& start);
+    // Writes the record at start: the format's header (the layout's header
+    // size), then the record's payload. Returns the end of the record, where
+    // the stream now stands.
+    unsigned long long writeRecord(unsigned long long start, unsigned char const* header, Record const* record,
+                                   unsigned char const* payload);
+    // One entry more at the end of the index (kept in a temporary file
+    // through its block cache).
+    void appendEntry(unsigned long long entry);
+
+    Rc::Pointer<Stream> m_stream;
+    std::unique_ptr<PacketIndex> m_packetIndex;
+    PacketSpanReader m_spanReader;
+    unsigned long long m_position;
+    bool m_readOnly;
+
+private:
+    // Keeps the stream and scans it into the given (empty) index.
+    void doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<PacketIndex> index, Progress progress);
+
+    RecordLayout const m_layout;
+    RecordThrowSites const m_sites;
+};
+
+template <class Format>
+Rc::Pointer<FileImpl> RecordFileImpl::openAs(System::Path const& path, System::Io::FileAccessMode const& access,
+                                             Progress progress)
+{
+    Rc::Pointer<Stream> const stream = openRecordStream(path, access);
+    Rc::Pointer<Format> impl;
+    impl.create();
+    RecordFileImpl& file = *impl;
+    file.m_readOnly = access == System::Io::FileAccessMode::Read;
+    file.doAttach(stream, std::make_unique<PacketIndex>(), progress);
+    return impl;
+}
+
+template <class Format>
+Rc::Pointer<FileImpl> RecordFileImpl::attachAs(Rc::Pointer<Stream> const& stream, Progress progress)
+{
+    Rc::Pointer<Format> impl;
+    impl.create();
+    RecordFileImpl& file = *impl;
+    file.doAttach(stream, std::make_unique<PacketIndex>(), progress);
+    return impl;
+}
+
+template <class Packet, class Item>
+Rc::Pointer<ItemImpl> RecordFileImpl::itemOver(unsigned long long index)
+{
+    Rc::Pointer<PacketImpl> const packet = getPacket(index);
+    Packet* const view = dynamic_cast<Packet*>(packet.get());
+    Rc::Pointer<Item> item;
+    if (view != nullptr)
+        item.create(index, Rc::Pointer<Packet>(view));
+    return item;
+}
+
+// A packet of a record file: its index and a buffer of its own, in which
+// the format lays out the record and, in front of it, the response form.
+class RecordPacketImpl : public PacketImpl
+{
+public:
+    unsigned long long getLogIndex() const override;
+
+protected:
+    RecordPacketImpl(unsigned long long index, Rc::Pointer<System::Memory::SharedBuffer> const& buffer);
+
+    unsigned char* data() const { return m_buffer->data(); }
+    unsigned long long dataSize() const { return m_buffer->capacity(); }
+
+private:
+    unsigned long long m_index;
+    Rc::Pointer<System::Memory::SharedBuffer> m_buffer;
+};
+
+// The item over a packet of a record file: the packet seen as the DIAG
+// command its record stands for. The format gives the command id and the
+// payload; the direction, the payload's length, the ids and the PC time
+// are the same for both formats.
+template <class Packet>
+class RecordItemImpl : public ItemImpl
+{
+public:
+    unsigned long long getLogIndex() const override { return m_index; }
+    CommandDirection getDirection() const override;
+    unsigned long long getPayloadLength() const override;
+    unsigned char getSubscriptionId() const override { return m_packet->getSubscriptionId(); }
+    unsigned short getProcessorId() const override { return m_packet->getProcessorId(); }
+    System::Time::DateTime getPcTime() const override { return m_packet->getPcTime(); }
+
+protected:
+    RecordItemImpl(unsigned long long index, Rc::Pointer<Packet> const& packet) : m_index(index), m_packet(packet) {}
+
+    Packet const& packet() const { return *m_packet; }
+
+private:
+    unsigned long long m_index;
+    Rc::Pointer<Packet> m_packet;
+};
+
 // The log codes whose record holds a command, command code first.
 bool isCommandFirst(unsigned short logId);
 
@@ -96,6 +308,19 @@ CommandDirection recordDirection(Record const* record);
 CommandId recordCommandId(Record const* record);
 // The command payload of a command-first record, null when it is absent.
 unsigned char const* commandFirstPayload(Record const* record);
+
+template <class Packet>
+CommandDirection RecordItemImpl<Packet>::getDirection() const
+{
+    return recordDirection(m_packet->getRecord());
+}
+
+template <class Packet>
+unsigned long long RecordItemImpl<Packet>::getPayloadLength() const
+{
+    unsigned char const* const payload = getPayload();
+    return payload == nullptr ? 0 : static_cast<unsigned long long>(getEndPayload() - payload);
+}
 
 // A request or response appended to a DLF or VLF file: turned into records
 // by a response writer built for the call (empty names, new empty hash

@@ -16,8 +16,9 @@
 //
 // Opening scans the records once, in order and without seeking, into a
 // file-backed index of the offset of each packet followed by one end entry,
-// the length of the file; packet n spans the bytes from entry n to entry
-// n + 1. The scan stops at the first bad record (L below 12, a record running
+// the length of the file, as every record file is scanned
+// (Private::RecordFileImpl, RecordFile.h); packet n spans the bytes from
+// entry n to entry n + 1. The scan stops at the first bad record (L below 12, a record running
 // past the end of the file, or a short read); it and everything after it are
 // left out, silently, and fall into the span of the last indexed packet.
 //
@@ -36,15 +37,9 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 
-#include "Diag/Log/FileImpl.h"
 #include "Diag/Log/RecordFile.h"
-#include "Mem/CheckedPointer.h"
-#include "System/Io/BasicStream.h"
-#include "System/Io/File.h"
 #include "System/Path.h"
-#include "messaging/ProgressReporter.h"
 
 namespace Diag::Log {
 
@@ -76,24 +71,17 @@ static_assert(offsetof(VlfHeader, subscriptionId) == VlfHeader::SUBSCRIPTION_ID_
                   offsetof(VlfHeader, record) == VlfHeader::RECORD_OFFSET,
               "the fields lie at their offsets");
 
-class VlfFileImpl : public FileImpl
+class VlfFileImpl : public Private::RecordFileImpl
 {
 public:
-    typedef System::Io::BasicStream<unsigned char> Stream;
-    typedef Private::RecordIndex PacketIndex;
-    typedef Mem::CheckedPointer<App::ProgressReporter> Progress;
-
     // The packet buffer: the header's first 12 bytes, then the response form
     // (a zero byte, the u16 span - 12, the log record).
     static constexpr unsigned long long PACKET_HEAD_SIZE = VlfHeader::RECORD_OFFSET;
     static constexpr unsigned long long PACKET_RESPONSE_OFFSET = PACKET_HEAD_SIZE;
     static constexpr unsigned long long PACKET_LENGTH_OFFSET = PACKET_RESPONSE_OFFSET + 1;
     static constexpr unsigned long long PACKET_RECORD_OFFSET = PACKET_LENGTH_OFFSET + 2;
-    // The smallest data size of a packet buffer.
-    static constexpr unsigned long long MIN_PACKET_DATA = 4096;
     // The largest span read for one packet: the largest record and the
     // 12 header bytes before it.
-    static constexpr unsigned long long MAX_RECORD_LENGTH = 0xFFFF;
     static constexpr unsigned long long MAX_PACKET_SPAN = MAX_RECORD_LENGTH + PACKET_HEAD_SIZE;
 
     // Read access opens an existing file; any other access deletes the file
@@ -103,20 +91,10 @@ public:
     // Reads (and appends to) a byte stream the caller opened.
     static Rc::Pointer<FileImpl> attach(Rc::Pointer<Stream> const& stream, Progress progress);
 
-    void close() override;
-    unsigned long long getItemCount() override;
     Rc::Pointer<ItemImpl> getItem(unsigned long long index) override;
-    unsigned long long getPacketCount() override;
     Rc::Pointer<PacketImpl> getPacket(unsigned long long index) override;
 
-    using FileImpl::appendItem;
     using FileImpl::appendPacket;
-    void appendItem(CommandDirection const& direction, Rc::Pointer<Command> const& command,
-                    System::Time::DateTime const& pcTime, unsigned char subscriptionId,
-                    unsigned short processorId) override;
-    void appendItem(CommandDirection const& direction, CommandId const& commandId, unsigned char const* payload,
-                    unsigned long long length, System::Time::DateTime const& pcTime, unsigned char subscriptionId,
-                    unsigned short processorId) override;
     void appendPacket(Record const* record, unsigned char const* payload, System::Time::DateTime const& pcTime,
                       unsigned char subscriptionId, unsigned short processorId) override;
 
@@ -124,16 +102,8 @@ public:
     ~VlfFileImpl() override;
 
 private:
-    // Keeps the stream and scans it into the given (empty) index.
-    void doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<PacketIndex> index, Progress progress);
-    void appendEntry(unsigned long long entry);
-    Rc::Pointer<Stream> const& stream(char const* function) const;
-
-    Rc::Pointer<Stream> m_stream;
-    std::unique_ptr<PacketIndex> m_packetIndex;
-    Private::PacketSpanReader m_spanReader;
-    unsigned long long m_position;
-    bool m_readOnly;
+    // Every good record is indexed.
+    void scanRecord(unsigned char const* bytes, unsigned long long size, unsigned long long position) override;
 };
 
 } // namespace Diag::Log

@@ -3,42 +3,27 @@
 // (its layout is drawn in VlfFileImpl.h).
 //
 // A VLF file holds only log records, so the item derives a DIAG command from
-// each record's log code; L is the record's length:
-//
-//   log code              command id                  payload
-//   0x1FEA (request)      first payload byte,         the record's payload from
-//   0x1FF0, 0x1FFA        0x10 when L < 13            its second byte; absent
-//                                                     when L < 13
-//   0x1FEB                0x79                        as for 0x1FEA
-//   0x1FEC, 0x1018        0x1F                        response form
-//   0x1FFB                0x60                        response form
-//   any other code        0x10                        response form
-//
-// The response form is the packet buffer from offset 12: a zero byte, the
-// u16 length and the whole record (L + 3 bytes). Only 0x1FEA is a request;
-// every other code is a response. Unlike the DLF views, GPS fixes (0x1FEE)
-// and annotations (0x1FFC) are presented as log responses like any other
-// code. The payload ends behind the log record, at the record + 12 + its
-// payload length.
+// each record's log code, by the table of RecordFile.h; unlike the DLF
+// views, GPS fixes (0x1FEE) and annotations (0x1FFC) are log responses like
+// any other code. The response form is the packet buffer from offset 12: a
+// zero byte, the u16 length and the whole record (L + 3 bytes). The payload
+// ends behind the log record, at the record + 12 + its payload length.
 //
 // The buffer's count is not atomic: a packet, its item and its buffer stay on
 // one thread.
 #pragma once
 
-#include "Diag/Log/ItemImpl.h"
-#include "Diag/Log/PacketImpl.h"
-#include "System/SharedBuffer.h"
+#include "Diag/Log/RecordFile.h"
 
 namespace Diag::Log {
 
 struct VlfHeader;
 
-class VlfPacketImpl : public PacketImpl
+class VlfPacketImpl : public Private::RecordPacketImpl
 {
 public:
     VlfPacketImpl(unsigned long long index, Rc::Pointer<System::Memory::SharedBuffer> const& buffer);
 
-    unsigned long long getLogIndex() const override;
     // The log record at buffer offset 15.
     Record const* getRecord() const override;
     unsigned char getSubscriptionId() const override;
@@ -51,29 +36,16 @@ public:
 
 private:
     VlfHeader const* header() const;
-
-    unsigned long long m_index;
-    Rc::Pointer<System::Memory::SharedBuffer> m_buffer;
 };
 
-class VlfItemImpl : public ItemImpl
+class VlfItemImpl : public Private::RecordItemImpl<VlfPacketImpl>
 {
 public:
     VlfItemImpl(unsigned long long index, Rc::Pointer<VlfPacketImpl> const& packet);
 
-    unsigned long long getLogIndex() const override;
-    CommandDirection getDirection() const override;
     CommandId getCommandId() const override;
-    unsigned long long getPayloadLength() const override;
     unsigned char const* getPayload() const override;
     unsigned char const* getEndPayload() const override;
-    unsigned char getSubscriptionId() const override;
-    unsigned short getProcessorId() const override;
-    System::Time::DateTime getPcTime() const override;
-
-private:
-    unsigned long long m_index;
-    Rc::Pointer<VlfPacketImpl> m_packet;
 };
 
 } // namespace Diag::Log

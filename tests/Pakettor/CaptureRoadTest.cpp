@@ -33,18 +33,18 @@ Bytes RawIpCapture(const std::vector<Bytes>& packets)
     constexpr std::uint32_t kMagic = 0xA1B2C3D4;
     constexpr std::uint32_t kLinkTypeRaw = 101;
     Bytes out;
-    PutLe(out, kMagic, 4);
-    PutLe(out, 2, 2);
-    PutLe(out, 4, 2);
-    PutLe(out, 0, 8);
-    PutLe(out, 65535, 4);
-    PutLe(out, kLinkTypeRaw, 4);
+    AppendLE(out, kMagic, 4);
+    AppendLE(out, 2, 2);
+    AppendLE(out, 4, 2);
+    AppendLE(out, 0, 8);
+    AppendLE(out, 65535, 4);
+    AppendLE(out, kLinkTypeRaw, 4);
     for (const Bytes& packet : packets) {
-        PutLe(out, SessionBuilder::kStart, 4);
-        PutLe(out, 0, 4);
-        PutLe(out, packet.size(), 4);
-        PutLe(out, packet.size(), 4);
-        out = Join(out, packet);
+        AppendLE(out, SessionBuilder::kStart, 4);
+        AppendLE(out, 0, 4);
+        AppendLE(out, packet.size(), 4);
+        AppendLE(out, packet.size(), 4);
+        out = out + packet;
     }
     return out;
 }
@@ -127,7 +127,7 @@ TEST(DplSession, RecordLogsPresentTheSession)
             SCOPED_TRACE(n);
             const Bytes& record = entries[n].record;
             Presented expected{static_cast<std::uint16_t>(record[2] | record[3] << 8), StampOf(record),
-                               Bytes(record.begin() + kRecordHeader, record.end())};
+                               Bytes(record.begin() + kLogRecordHeader, record.end())};
             if (format == "isf" && !entries[n].response.empty())
                 expected.stamp = 0;
             EXPECT_TRUE(packets[first + n] == expected);

@@ -19,6 +19,7 @@
 #include "Pakettor/interface.h"
 #include "Pakettor/logpoint.h"
 #include "Pakettor/Pakettor.h"
+#include "Support/Bytes.h"
 #include "Support/Command.h"
 #include "Support/LogCapture.h"
 #include "Support/RealTool.h"
@@ -46,14 +47,6 @@ struct PcapFile
     bool wellFormed = false; // every record's data are there, nothing after the last
 };
 
-inline std::uint32_t Le32(const std::string& bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 inline PcapFile ReadPcap(const std::string& path)
 {
     PcapFile file;
@@ -63,7 +56,8 @@ inline PcapFile ReadPcap(const std::string& path)
     file.header = bytes.substr(0, 24);
     std::size_t at = 24;
     while (at + 16 <= bytes.size()) {
-        PcapRecord record{Le32(bytes, at), Le32(bytes, at + 4), Le32(bytes, at + 8), Le32(bytes, at + 12), {}};
+        auto const u32 = [&](std::size_t offset) { return static_cast<std::uint32_t>(GetLE(bytes, offset, 4)); };
+        PcapRecord record{u32(at), u32(at + 4), u32(at + 8), u32(at + 12), {}};
         at += 16;
         if (at + record.capturedLength > bytes.size())
             return file;

@@ -82,7 +82,7 @@ public:
     }
 
     // A new converter (the old one destroyed first) walks a DLF of the records.
-    bool Walk(const std::vector<LogRecord>& records,
+    bool Walk(const std::vector<DlfRecord>& records,
               PKTG_log_settings_enum bits = static_cast<PKTG_log_settings_enum>(0))
     {
         mConverter.reset();
@@ -127,7 +127,7 @@ public:
 struct sRecordCase
 {
     const char* name;
-    std::vector<LogRecord> records;
+    std::vector<DlfRecord> records;
     std::string errors; // the whole error stream
     std::string debug;  // the converter's debug lines
     std::function<void(Converter&)> check;
@@ -342,9 +342,9 @@ TEST_F(Converter, ControlRecordsAtEveryThreshold)
 // sequence numbers, one complete packet each. The first frame makes the
 // twin 0x83, which clears the sequence state; the second, 5000, lies outside
 // every window and sets the last sequence number without a gap.
-std::vector<LogRecord> Version2Frames(const std::vector<std::uint16_t>& numbers)
+std::vector<DlfRecord> Version2Frames(const std::vector<std::uint16_t>& numbers)
 {
-    std::vector<LogRecord> records;
+    std::vector<DlfRecord> records;
     std::uint64_t units = 1000;
     for (std::uint16_t number : numbers)
         records.push_back({kCodeDplFrame, DplFrame(kVersion2, number, 0, true, Ipv4Packet(40)), DiagTime(units += 8)});
@@ -392,8 +392,8 @@ TEST_F(Converter, SequenceTracking)
 // A gap reaches every interface, in version-1 logging too.
 TEST_F(Converter, AGapCountsOnEveryInterface)
 {
-    std::vector<LogRecord> records = {{kCodeDiagRequest, DplCommand(4, DplEntries(5, {}))}};
-    for (LogRecord& frame : Version2Frames({0, 5000, 10, 14}))
+    std::vector<DlfRecord> records = {{kCodeDiagRequest, DplCommand(4, DplEntries(5, {}))}};
+    for (DlfRecord& frame : Version2Frames({0, 5000, 10, 14}))
         records.push_back(frame);
     ASSERT_TRUE(Walk(records));
     EXPECT_EQ(PacketCounter(5), 4u);
@@ -432,8 +432,8 @@ TEST_F(Converter, DroppedPacketsTwins)
 TEST_F(Converter, TwoConvertersInOneProcess)
 {
     const bool firstOfProcess = ::testing::UnitTest::GetInstance()->test_to_run_count() == 1;
-    std::vector<LogRecord> records = {{kCodeDiagRequest, DplCommand(4, DplEntries(kVersion2Interface, {}))}};
-    for (LogRecord& frame : Version2Frames({0, 2}))
+    std::vector<DlfRecord> records = {{kCodeDiagRequest, DplCommand(4, DplEntries(kVersion2Interface, {}))}};
+    for (DlfRecord& frame : Version2Frames({0, 2}))
         records.push_back(frame);
     for (int run = 0; run < 3; ++run) {
         SCOPED_TRACE(run);
@@ -449,7 +449,7 @@ TEST_F(Converter, LegacyPppRouting)
 {
     const std::string frame("\x7E\xFF\x03\xC0\x21\x7E", 6);
     const std::vector<std::uint16_t> codes = {0x109C, 0x109D, 0x1113, 0x1123, 0x1114, 0x1124, 0x1115, 0x1125};
-    std::vector<LogRecord> records;
+    std::vector<DlfRecord> records;
     for (std::uint16_t code : codes)
         records.push_back({code, frame, DiagTime(50)});
 
@@ -518,7 +518,7 @@ TEST_F(Converter, AnEmptyLog)
 // in the one capture file.
 TEST_F(Converter, TheInterfaceStatusReachesTheLogPoints)
 {
-    const std::vector<LogRecord> frames = {
+    const std::vector<DlfRecord> frames = {
         {kCodeDplFrame, DplFrame(kFlow, 1, 0, true, Ipv4Packet(40)), DiagTime(10)},
         {kCodeDplFrame, DplFrame(kFlow, 3000, 0, true, Ipv4Packet(44)), DiagTime(20)},
         {kCodeDplFrame, DplFrame(kFlow, 3001, 0, true, Ipv4Packet(48)), DiagTime(30)},
@@ -530,7 +530,7 @@ TEST_F(Converter, TheInterfaceStatusReachesTheLogPoints)
     for (const std::string& name : CapturesIn(mDir.Path()))
         std::filesystem::remove(mDir.File(name));
 
-    std::vector<LogRecord> described = {{kCodeIfaceDesc, IfaceDesc(5, "rmnet5")}};
+    std::vector<DlfRecord> described = {{kCodeIfaceDesc, IfaceDesc(5, "rmnet5")}};
     described.insert(described.end(), frames.begin(), frames.end());
     ASSERT_TRUE(Walk(described));
     mConverter.reset();
@@ -542,7 +542,7 @@ TEST_F(Converter, TheInterfaceStatusReachesTheLogPoints)
 // and error lines down to level 2.
 TEST_F(Converter, DebugLevels)
 {
-    const std::vector<LogRecord> records = {{0x1000, ""}, {kCodeQosState, "abc"}};
+    const std::vector<DlfRecord> records = {{0x1000, ""}, {kCodeQosState, "abc"}};
     for (int level : {0, 1, 2}) {
         SCOPED_TRACE(level);
         PKTG_DebugLevel = level;

@@ -10,24 +10,21 @@
 #include <utility>
 #include <vector>
 
-// Little-endian fields appended to a byte string.
-inline void AppendLe(std::string& out, std::uint64_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        out += static_cast<char>(value >> (8 * i));
-}
+#include "Support/Bytes.h"
+#include "Support/LogRecords.h"
 
+// Little-endian fields as byte strings.
 inline std::string Le16(std::uint16_t value)
 {
     std::string out;
-    AppendLe(out, value, 2);
+    AppendLE(out, value, 2);
     return out;
 }
 
 inline std::string Le32(std::uint32_t value)
 {
     std::string out;
-    AppendLe(out, value, 4);
+    AppendLE(out, value, 4);
     return out;
 }
 
@@ -45,7 +42,7 @@ constexpr std::uint16_t kCodeQosState = 0x132D;
 constexpr std::uint16_t kCodeIfaceDesc = 0x189E;
 constexpr std::uint16_t kCodeDiagResponse = 0x1FF0;
 
-struct LogRecord
+struct DlfRecord
 {
     std::uint16_t code;
     std::string payload;
@@ -53,14 +50,13 @@ struct LogRecord
 };
 
 // The bytes of a DLF file holding the records.
-inline std::string DlfBytes(const std::vector<LogRecord>& records)
+inline std::string DlfBytes(const std::vector<DlfRecord>& records)
 {
     std::string out;
-    for (const LogRecord& record : records) {
-        AppendLe(out, record.payload.size() + 12, 2);
-        AppendLe(out, record.code, 2);
-        AppendLe(out, record.timeStamp, 8);
-        out += record.payload;
+    for (const DlfRecord& record : records) {
+        const Bytes payload(record.payload.begin(), record.payload.end());
+        const Bytes bytes = LogRecord(record.code, record.timeStamp, payload);
+        out.append(bytes.begin(), bytes.end());
     }
     return out;
 }
@@ -112,12 +108,6 @@ inline std::uint16_t InternetChecksum(const std::string& bytes, std::uint32_t su
     return static_cast<std::uint16_t>(~sum);
 }
 
-inline void PutBe16(std::string& bytes, std::size_t at, std::uint16_t value)
-{
-    bytes[at] = static_cast<char>(value >> 8);
-    bytes[at + 1] = static_cast<char>(value);
-}
-
 // An IPv4 UDP datagram from 10.0.0.1 to 10.0.0.2 with both checksums set.
 inline std::string Udp4Packet(std::uint16_t sourcePort, std::uint16_t destinationPort, const std::string& data,
                               std::uint16_t identification = 1)
@@ -125,23 +115,23 @@ inline std::string Udp4Packet(std::uint16_t sourcePort, std::uint16_t destinatio
     const std::size_t udpLength = 8 + data.size();
     std::string ip(20, '\0');
     ip[0] = 0x45;
-    PutBe16(ip, 2, static_cast<std::uint16_t>(20 + udpLength));
-    PutBe16(ip, 4, identification);
+    PutBE(ip, 2, static_cast<std::uint16_t>(20 + udpLength), 2);
+    PutBE(ip, 4, identification, 2);
     ip[8] = 64;
     ip[9] = 17;
     const std::string addresses("\x0A\x00\x00\x01\x0A\x00\x00\x02", 8);
     ip.replace(12, 8, addresses);
-    PutBe16(ip, 10, InternetChecksum(ip));
+    PutBE(ip, 10, InternetChecksum(ip), 2);
 
     std::string udp(8, '\0');
-    PutBe16(udp, 0, sourcePort);
-    PutBe16(udp, 2, destinationPort);
-    PutBe16(udp, 4, static_cast<std::uint16_t>(udpLength));
+    PutBE(udp, 0, sourcePort, 2);
+    PutBE(udp, 2, destinationPort, 2);
+    PutBE(udp, 4, static_cast<std::uint16_t>(udpLength), 2);
     udp += data;
     std::string pseudo = addresses + std::string("\x00\x11", 2);
     pseudo += static_cast<char>(udpLength >> 8);
     pseudo += static_cast<char>(udpLength);
     std::uint16_t check = InternetChecksum(pseudo + udp);
-    PutBe16(udp, 6, check == 0 ? 0xFFFF : check);
+    PutBE(udp, 6, check == 0 ? 0xFFFF : check, 2);
     return ip + udp;
 }

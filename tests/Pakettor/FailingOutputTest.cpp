@@ -40,7 +40,7 @@ void AddUdp(SessionBuilder& s, std::uint32_t iid, std::uint16_t sequence, std::s
 void AddLegacyFrame(SessionBuilder& s, std::size_t bytes)
 {
     const Bytes flag{0x7E};
-    s.Add(kLogPppLSent, Join(flag, PppFrame(kPppIp, Filler(bytes, 'p'))));
+    s.Add(kLogPppLSent, flag + PppFrame(kPppIp, Filler(bytes, 'p')));
 }
 
 // The lines of a run, one a line, for a child to hand back.

@@ -14,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,12 +35,6 @@ inline void PrintTo(const PppRecord& record, std::ostream* out)
 {
     *out << "{" << record.seconds << "." << record.tenths << " dir " << record.direction << ": "
          << ToHex(record.data.data(), record.data.size()) << "}";
-}
-
-inline Bytes ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The records of a file; a file that does not split into whole records

@@ -76,7 +76,7 @@ TEST_F(ReassemblyTest, FirstSegmentTooShortForItsIpLength)
     EXPECT_EQ(file.records[0].wireLength, 3u);
     EXPECT_EQ(file.records[1].capturedLength, 5u);
     EXPECT_EQ(file.records[1].wireLength, 5u);
-    EXPECT_EQ(Le32(file.header, 20), 147u);
+    EXPECT_EQ(GetLE(file.header, 20, 4), 147u);
     CheckWithTools(Path(name), 2, "user0", kEpoch, kEpoch);
 }
 
@@ -251,8 +251,8 @@ TEST_F(ReassemblyTest, RecordsHoldNoMoreThanTheSnapLength)
         EXPECT_EQ(record.wireLength, row.wire);
         EXPECT_EQ(record.data, row.data.substr(0, row.captured));
     }
-    EXPECT_EQ(Le32(files[kFlowFile].header, kPcapSnapLenOffset), 65503u);
-    EXPECT_EQ(Le32(files[smallFile].header, kPcapSnapLenOffset), 20u);
+    EXPECT_EQ(GetLE(files[kFlowFile].header, kPcapSnapLenOffset, 4), 65503u);
+    EXPECT_EQ(GetLE(files[smallFile].header, kPcapSnapLenOffset, 4), 20u);
     CheckWithTools(Path(kFlowFile), 2, "rawip", kEpoch, kEpoch);
     CheckWithTools(Path(smallFile), 4, "rawip", kEpoch, kEpoch);
 }

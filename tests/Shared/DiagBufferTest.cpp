@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Support/Bytes.h"
+#include "Support/SharedBufferBytes.h"
 
 #include "Support/CountedBuffer.h"
 

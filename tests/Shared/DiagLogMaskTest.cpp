@@ -8,6 +8,7 @@
 
 #include "Shared/ByteOrder.h"
 #include "Support/Bytes.h"
+#include "Support/SharedBufferBytes.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "Shared/ByteOrder.h"
 #include "Support/Bytes.h"
+#include "Support/SharedBufferBytes.h"
 
 namespace {
 

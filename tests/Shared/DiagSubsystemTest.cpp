@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Support/Bytes.h"
+#include "Support/SharedBufferBytes.h"
 
 namespace {
 

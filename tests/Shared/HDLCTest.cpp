@@ -11,6 +11,7 @@
 
 #include "Shared/CRC.h"
 #include "Support/Bytes.h"
+#include "Support/SharedBufferBytes.h"
 #include "Support/Command.h"
 #include "Support/LogCapture.h"
 #include "Support/Pppdump.h"

@@ -13,6 +13,7 @@
 #include "Shared/ByteOrder.h"
 #include "Shared/DiagLog.h"
 #include "Support/Bytes.h"
+#include "Support/SharedBufferBytes.h"
 #include "tests/Shared/RRCMessageBuilder.h"
 
 // Heap bytes in use and their peak, counted for every allocation of this

@@ -24,6 +24,7 @@
 
 #include "Support/Bytes.h"
 #include "Support/HdlcEncoder.h"
+#include "Support/LogRecords.h"
 
 namespace DplTraffic {
 
@@ -38,7 +39,6 @@ constexpr std::uint16_t kLogPppLReceived = 0x109D;
 constexpr std::uint16_t kLogPppUmSent = 0x1123;
 constexpr std::uint16_t kLogPppUmReceived = 0x1113;
 
-constexpr std::size_t kRecordHeader = 12;   // u16 length, u16 log code, u64 stamp
 constexpr std::size_t kDplHeader = 8;       // u32 IID, u16 sequence, u16 segment word
 constexpr std::uint16_t kLastSegment = 0x8000;
 constexpr std::uint32_t kDirectionBit = 0x40000000;
@@ -50,40 +50,12 @@ constexpr std::uint16_t kDplIfaceDescription = 3;  // response: u8 id, text
 constexpr std::uint16_t kDplLogging = 4;           // request: u8 id, u8 n, n x (IID, snap)
                                                    // response: u8 id, u8 n, n x (IID, link type)
 
-// The log response that carries a record: 0x10, one byte, u16 length.
-constexpr std::uint8_t kLogResponse = 0x10;
-constexpr std::size_t kLogResponseHeader = 4;
-
 // DIAG time stamps: bits 16-63 count 1.25 ms since 1980-01-06 00:00 UTC.
 constexpr std::uint64_t kUnitsPerSecond = 800;
 constexpr unsigned kUnitShift = 16;
 constexpr std::uint64_t kGpsEpochUnix = 315964800;  // 1980-01-06 in seconds since 1970
 constexpr std::uint64_t kFiletimeToGps = 119604384000000000ull; // 100 ns ticks 1601-01-01 to 1980-01-06
 constexpr std::uint64_t kTicksPerUnit = 12500;
-
-inline void PutLe(Bytes& out, std::uint64_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-inline void PutBe(Bytes& out, std::uint64_t value, int width)
-{
-    for (int i = width - 1; i >= 0; --i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-inline void SetBe16(Bytes& out, std::size_t at, std::uint16_t value)
-{
-    out[at] = static_cast<std::uint8_t>(value >> 8);
-    out[at + 1] = static_cast<std::uint8_t>(value);
-}
-
-inline Bytes Join(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 inline Bytes Filler(std::size_t length, char first)
 {
@@ -123,13 +95,13 @@ constexpr std::uint8_t kHopLimit = 64;
 inline std::uint32_t PseudoSum(const Address& source, const Address& destination, std::uint8_t protocol,
                                std::size_t length)
 {
-    Bytes pseudo = Join(source, destination);
+    Bytes pseudo = source + destination;
     if (source.size() == 4) {
-        PutBe(pseudo, protocol, 2);
-        PutBe(pseudo, length, 2);
+        AppendBE(pseudo, protocol, 2);
+        AppendBE(pseudo, length, 2);
     } else {
-        PutBe(pseudo, length, 4);
-        PutBe(pseudo, protocol, 4);
+        AppendBE(pseudo, length, 4);
+        AppendBE(pseudo, protocol, 4);
     }
     return SumWords(pseudo);
 }
@@ -142,23 +114,23 @@ inline Bytes IpPacket(const Address& source, const Address& destination, std::ui
     Bytes out;
     if (source.size() == 4) {
         constexpr std::size_t kIpv4Header = 20;
-        PutBe(out, 0x4500, 2);
-        PutBe(out, kIpv4Header + transport.size(), 2);
-        PutBe(out, id, 2);
-        PutBe(out, 0x4000, 2);
+        AppendBE(out, 0x4500, 2);
+        AppendBE(out, kIpv4Header + transport.size(), 2);
+        AppendBE(out, id, 2);
+        AppendBE(out, 0x4000, 2);
         out.push_back(kHopLimit);
         out.push_back(protocol);
-        PutBe(out, 0, 2);
-        out = Join(Join(out, source), destination);
-        SetBe16(out, 10, Checksum(SumWords(out)));
+        AppendBE(out, 0, 2);
+        out = out + source + destination;
+        PutBE(out, 10, Checksum(SumWords(out)), 2);
     } else {
-        PutBe(out, 0x60000000, 4);
-        PutBe(out, transport.size(), 2);
+        AppendBE(out, 0x60000000, 4);
+        AppendBE(out, transport.size(), 2);
         out.push_back(protocol);
         out.push_back(kHopLimit);
-        out = Join(Join(out, source), destination);
+        out = out + source + destination;
     }
-    return Join(out, transport);
+    return out + transport;
 }
 
 // Sets the transport checksum at `at` over the pseudo-header and the bytes.
@@ -169,7 +141,7 @@ inline Bytes WithChecksum(Bytes transport, std::size_t at, const Address& source
     // UDP sends a computed 0 as all ones.
     if (protocol == kProtoUdp && sum == 0)
         sum = 0xFFFF;
-    SetBe16(transport, at, sum);
+    PutBE(transport, at, sum, 2);
     return transport;
 }
 
@@ -177,11 +149,11 @@ inline Bytes Udp(const Address& source, const Address& destination, std::uint16_
                  std::uint16_t destinationPort, const Bytes& payload)
 {
     Bytes udp;
-    PutBe(udp, sourcePort, 2);
-    PutBe(udp, destinationPort, 2);
-    PutBe(udp, 8 + payload.size(), 2);
-    PutBe(udp, 0, 2);
-    return IpPacket(source, destination, kProtoUdp, WithChecksum(Join(udp, payload), 6, source, destination, kProtoUdp));
+    AppendBE(udp, sourcePort, 2);
+    AppendBE(udp, destinationPort, 2);
+    AppendBE(udp, 8 + payload.size(), 2);
+    AppendBE(udp, 0, 2);
+    return IpPacket(source, destination, kProtoUdp, WithChecksum(udp + payload, 6, source, destination, kProtoUdp));
 }
 
 constexpr std::uint8_t kTcpFin = 0x01;
@@ -196,16 +168,16 @@ inline Bytes Tcp(const Address& source, const Address& destination, std::uint16_
     constexpr std::uint16_t kWindow = 65535;
     constexpr std::uint8_t kDataOffset = 5 << 4; // 20 bytes, no options
     Bytes tcp;
-    PutBe(tcp, sourcePort, 2);
-    PutBe(tcp, destinationPort, 2);
-    PutBe(tcp, sequence, 4);
-    PutBe(tcp, acknowledgement, 4);
+    AppendBE(tcp, sourcePort, 2);
+    AppendBE(tcp, destinationPort, 2);
+    AppendBE(tcp, sequence, 4);
+    AppendBE(tcp, acknowledgement, 4);
     tcp.push_back(kDataOffset);
     tcp.push_back(flags);
-    PutBe(tcp, kWindow, 2);
-    PutBe(tcp, 0, 2); // checksum
-    PutBe(tcp, 0, 2); // urgent pointer
-    return IpPacket(source, destination, kProtoTcp, WithChecksum(Join(tcp, payload), 16, source, destination, kProtoTcp));
+    AppendBE(tcp, kWindow, 2);
+    AppendBE(tcp, 0, 2); // checksum
+    AppendBE(tcp, 0, 2); // urgent pointer
+    return IpPacket(source, destination, kProtoTcp, WithChecksum(tcp + payload, 16, source, destination, kProtoTcp));
 }
 
 // An echo request (reply false) or reply of ICMP, or of ICMPv6 for IPv6 addresses.
@@ -216,14 +188,14 @@ inline Bytes Echo(const Address& source, const Address& destination, bool reply,
     Bytes icmp;
     icmp.push_back(v6 ? (reply ? 129 : 128) : (reply ? 0 : 8));
     icmp.push_back(0);
-    PutBe(icmp, 0, 2);
-    PutBe(icmp, id, 2);
-    PutBe(icmp, sequence, 2);
-    icmp = Join(icmp, payload);
+    AppendBE(icmp, 0, 2);
+    AppendBE(icmp, id, 2);
+    AppendBE(icmp, sequence, 2);
+    icmp = icmp + payload;
     if (v6)
         icmp = WithChecksum(icmp, 2, source, destination, kProtoIcmpv6);
     else
-        SetBe16(icmp, 2, Checksum(SumWords(icmp)));
+        PutBE(icmp, 2, Checksum(SumWords(icmp)), 2);
     return IpPacket(source, destination, v6 ? kProtoIcmpv6 : kProtoIcmp, icmp);
 }
 
@@ -231,11 +203,11 @@ inline Bytes Echo(const Address& source, const Address& destination, bool reply,
 inline Bytes DnsMessage(std::uint16_t id, const std::string& name, const Address& answer = {})
 {
     Bytes out;
-    PutBe(out, id, 2);
-    PutBe(out, answer.empty() ? 0x0100 : 0x8180, 2); // recursion desired (and available)
-    PutBe(out, 1, 2);                                // one question
-    PutBe(out, answer.empty() ? 0 : 1, 2);
-    PutBe(out, 0, 4);
+    AppendBE(out, id, 2);
+    AppendBE(out, answer.empty() ? 0x0100 : 0x8180, 2); // recursion desired (and available)
+    AppendBE(out, 1, 2);                                // one question
+    AppendBE(out, answer.empty() ? 0 : 1, 2);
+    AppendBE(out, 0, 4);
     std::size_t label = 0;
     std::string labels = name + ".";
     for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -246,15 +218,15 @@ inline Bytes DnsMessage(std::uint16_t id, const std::string& name, const Address
         label = i + 1;
     }
     out.push_back(0);
-    PutBe(out, 1, 2); // type A
-    PutBe(out, 1, 2); // class IN
+    AppendBE(out, 1, 2); // type A
+    AppendBE(out, 1, 2); // class IN
     if (!answer.empty()) {
-        PutBe(out, 0xC00C, 2); // the question's name
-        PutBe(out, 1, 2);
-        PutBe(out, 1, 2);
-        PutBe(out, 300, 4); // TTL
-        PutBe(out, answer.size(), 2);
-        out = Join(out, answer);
+        AppendBE(out, 0xC00C, 2); // the question's name
+        AppendBE(out, 1, 2);
+        AppendBE(out, 1, 2);
+        AppendBE(out, 300, 4); // TTL
+        AppendBE(out, answer.size(), 2);
+        out = out + answer;
     }
     return out;
 }
@@ -262,29 +234,20 @@ inline Bytes DnsMessage(std::uint16_t id, const std::string& name, const Address
 // ---------------------------------------------------------------------------
 // Log records and DPL frames.
 
-inline Bytes Record(std::uint16_t logCode, std::uint64_t stamp, const Bytes& payload)
-{
-    Bytes out;
-    PutLe(out, kRecordHeader + payload.size(), 2);
-    PutLe(out, logCode, 2);
-    PutLe(out, stamp, 8);
-    return Join(out, payload);
-}
-
 inline Bytes DplFrame(std::uint32_t iid, std::uint16_t sequence, std::uint16_t segment, bool last,
                       const Bytes& bytes)
 {
     Bytes out;
-    PutLe(out, iid, 4);
-    PutLe(out, sequence, 2);
-    PutLe(out, segment | (last ? kLastSegment : 0), 2);
-    return Join(out, bytes);
+    AppendLE(out, iid, 4);
+    AppendLE(out, sequence, 2);
+    AppendLE(out, segment | (last ? kLastSegment : 0), 2);
+    return out + bytes;
 }
 
 inline Bytes DplCommand(std::uint16_t command)
 {
     Bytes out{kDiagSubsystemCommand, kDplSubsystem};
-    PutLe(out, command, 2);
+    AppendLE(out, command, 2);
     return out;
 }
 
@@ -301,8 +264,8 @@ inline Bytes DplIidList(std::uint8_t iface, const std::vector<IidValue>& entries
     out.push_back(iface);
     out.push_back(static_cast<std::uint8_t>(entries.size()));
     for (const IidValue& entry : entries) {
-        PutLe(out, entry.iid, 4);
-        PutLe(out, entry.value, 4);
+        AppendLE(out, entry.iid, 4);
+        AppendLE(out, entry.value, 4);
     }
     return out;
 }
@@ -312,7 +275,7 @@ inline Bytes DplIidList(std::uint8_t iface, const std::vector<IidValue>& entries
 inline Bytes IfaceDescriptionRecord(std::uint8_t iface, const std::string& text)
 {
     Bytes out;
-    PutLe(out, static_cast<std::uint32_t>(iface) << 16, 4);
+    AppendLE(out, static_cast<std::uint32_t>(iface) << 16, 4);
     out.insert(out.end(), text.begin(), text.end());
     out.push_back(0);
     return out;
@@ -326,16 +289,16 @@ constexpr std::uint16_t kPppIp = 0x0021;
 inline Bytes PppFrame(std::uint16_t protocol, const Bytes& information)
 {
     Bytes body{0xFF, 0x03};
-    PutBe(body, protocol, 2);
-    return HdlcEncode(Join(body, information));
+    AppendBE(body, protocol, 2);
+    return HdlcEncode(body + information);
 }
 
 // An LCP or IPCP packet: code, identifier, length, options.
 inline Bytes PppControl(std::uint8_t code, std::uint8_t identifier, const Bytes& options)
 {
     Bytes out{code, identifier};
-    PutBe(out, 4 + options.size(), 2);
-    return Join(out, options);
+    AppendBE(out, 4 + options.size(), 2);
+    return out + options;
 }
 
 // ---------------------------------------------------------------------------
@@ -346,14 +309,6 @@ struct SessionEntry
     Bytes record;   // the log record every log presents
     Bytes response; // a DIAG response (command byte first) for which the record stands, or empty
 };
-
-// The log response item that carries a record, as the modem sends it.
-inline Bytes LogResponse(const Bytes& record)
-{
-    Bytes out{kLogResponse, 0};
-    PutLe(out, record.size(), 2);
-    return Join(out, record);
-}
 
 // The item the modem sent for an entry.
 inline Bytes ItemOf(const SessionEntry& entry)
@@ -398,13 +353,13 @@ public:
 
     void Add(std::uint16_t logCode, const Bytes& payload)
     {
-        mEntries.push_back({Record(logCode, Stamp(), payload), {}});
+        mEntries.push_back({LogRecord(logCode, Stamp(), payload), {}});
         Wait(kStep);
     }
 
     void AddResponse(const Bytes& command)
     {
-        mEntries.push_back({Record(kLogDiagResponse, Stamp(), command), command});
+        mEntries.push_back({LogRecord(kLogDiagResponse, Stamp(), command), command});
         Wait(kStep);
     }
 
@@ -508,7 +463,7 @@ inline void AddIpv4Traffic(SessionBuilder& s)
     constexpr std::uint32_t kClientIsn = 1000;
     constexpr std::uint32_t kServerIsn = 5000;
     const std::string request = "GET /index.html HTTP/1.1\r\nHost: example.com\r\n\r\n";
-    Bytes body = Join(Bytes(request.begin(), request.end()), Filler(1300, 'a'));
+    Bytes body = Bytes(request.begin(), request.end()) + Filler(1300, 'a');
 
     s.Packet(kV4Up, 0, Udp(kPhoneV4, kDnsV4, kClientPort, kDnsPort, DnsMessage(0x1234, "example.com")));
     s.Packet(kV4Down, 0, Udp(kDnsV4, kPhoneV4, kDnsPort, kClientPort, DnsMessage(0x1234, "example.com", kServerV4)));
@@ -528,7 +483,7 @@ inline void AddIpv4Traffic(SessionBuilder& s)
     // packet's own, so the tools read it as a capture cut short.
     const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n";
     s.Packet(kV4Down, 4, Tcp(kServerV4, kPhoneV4, kHttpPort, kClientPort + 1, kServerIsn + 1, acked,
-                             kTcpAck | kTcpPush, Join(Bytes(answer.begin(), answer.end()), Filler(900, 'k'))),
+                             kTcpAck | kTcpPush, Bytes(answer.begin(), answer.end()) + Filler(900, 'k')),
              3, 1);
     // Uplink packets 5 and 6 never logged.
     s.Packet(kV4Up, 7, Tcp(kPhoneV4, kServerV4, kClientPort + 1, kHttpPort, acked, kServerIsn + 1, kTcpAck));
@@ -550,7 +505,7 @@ inline void AddIpv6Traffic(SessionBuilder& s)
     s.Packet(kV6Up, 1, Udp(kPhoneV6, kServerV6, kClientPort, kClientPort + 1, Filler(100, 'm')));
     s.Packet(kV6Up, 2, Tcp(kPhoneV6, kServerV6, kClientPort, kServerPort, 77, 0, kTcpSyn));
     s.Packet(kV6Down, 1, Tcp(kServerV6, kPhoneV6, kServerPort, kClientPort, 900, 78, kTcpSyn | kTcpAck));
-    s.Add(kLogQosRequested, [] { Bytes b; PutLe(b, kV6Down, 4); PutLe(b, 0, 4); return b; }());
+    s.Add(kLogQosRequested, [] { Bytes b; AppendLE(b, kV6Down, 4); AppendLE(b, 0, 4); return b; }());
     s.Packet(kV6Up, 3, Tcp(kPhoneV6, kServerV6, kClientPort, kServerPort, 78, 901, kTcpAck));
     s.Packet(kV6Down, 2, Tcp(kServerV6, kPhoneV6, kServerPort, kClientPort, 901, 78, kTcpAck | kTcpPush,
                              Filler(1200, 'q')), 2);
@@ -575,15 +530,15 @@ inline void AddPppTraffic(SessionBuilder& s)
     const Bytes ping = PppFrame(kPppIp, Echo(kPhoneV4, kServerV4, false, 11, 1, Filler(16, 'z')));
     const Bytes flag{0x7E};
 
-    s.Add(kLogPppLSent, Join(flag, lcpRequest));
-    s.Add(kLogPppLReceived, Join(flag, lcpAck));
+    s.Add(kLogPppLSent, flag + lcpRequest);
+    s.Add(kLogPppLReceived, flag + lcpAck);
     s.Add(kLogPppLSent, ipcpRequest);
     s.Add(kLogPppLReceived, ipcpAck);
 
     std::size_t half = ping.size() / 2;
-    s.Add(kLogPppUmSent, Join(flag, Bytes(ping.begin(), ping.begin() + static_cast<long>(half))));
+    s.Add(kLogPppUmSent, flag + Bytes(ping.begin(), ping.begin() + static_cast<long>(half)));
     s.Add(kLogPppUmSent, Bytes(ping.begin() + static_cast<long>(half), ping.end()));
-    s.Add(kLogPppUmReceived, Join(Join(flag, lcpRequest), lcpAck));
+    s.Add(kLogPppUmReceived, flag + lcpRequest + lcpAck);
 }
 
 inline void AddEndToEndSession(SessionBuilder& s)
@@ -629,8 +584,8 @@ inline void AddSampleTraffic(SessionBuilder& s)
     s.Packet(kV6Up, 0, Echo(kPhoneV6, kServerV6, false, 6, 1, Filler(16, 'a')));
     s.Packet(kV6Down, 0, Echo(kServerV6, kPhoneV6, true, 6, 1, Filler(16, 'a')));
     const Bytes flag{0x7E};
-    s.Add(kLogPppLSent, Join(flag, PppFrame(kPppLcp, PppControl(1, 1, {0x01, 0x04, 0x05, 0xDC}))));
-    s.Add(kLogPppLReceived, Join(flag, PppFrame(kPppLcp, PppControl(2, 1, {0x01, 0x04, 0x05, 0xDC}))));
+    s.Add(kLogPppLSent, flag + PppFrame(kPppLcp, PppControl(1, 1, {0x01, 0x04, 0x05, 0xDC})));
+    s.Add(kLogPppLReceived, flag + PppFrame(kPppLcp, PppControl(2, 1, {0x01, 0x04, 0x05, 0xDC})));
 }
 
 // ---------------------------------------------------------------------------
@@ -667,7 +622,7 @@ inline std::uint32_t PppLink(std::uint8_t iface, std::uint8_t link)
 inline void AddPppLinkFrame(SessionBuilder& s, std::uint32_t iid, std::uint8_t id)
 {
     const Bytes flag{0x7E};
-    s.Frame(iid, 0, 0, true, Join(flag, PppFrame(kPppLcp, PppControl(1, id, {0x01, 0x04, 0x05, 0xDC}))));
+    s.Frame(iid, 0, 0, true, flag + PppFrame(kPppLcp, PppControl(1, id, {0x01, 0x04, 0x05, 0xDC})));
 }
 
 // The session as lines of a sample-session text: "5  3  <item in hex>"

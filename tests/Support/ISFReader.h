@@ -20,8 +20,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,21 +55,7 @@ struct ISFFile
     std::string error; // empty when the file read back whole
 };
 
-inline Bytes ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 namespace isf_reader {
-
-inline std::uint64_t Le(const Bytes& b, std::uint64_t at, int width)
-{
-    std::uint64_t v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = (v << 8) | b[at + static_cast<std::uint64_t>(i)];
-    return v;
-}
 
 constexpr std::uint64_t kBlockSize = 57360;
 constexpr std::uint32_t kEntries = 8192;
@@ -92,12 +76,12 @@ inline ISFFile ParseISF(Bytes raw)
 
     if (size < 4 + kBlockSize + 16 + 16)
         return fail("file too short: " + std::to_string(size));
-    if (Le(b, 0, 4) != 0xAB603108)
+    if (GetLE(b, 0, 4) != 0xAB603108)
         return fail("bad magic");
     const std::uint64_t trailer = size - 16;
-    if (Le(b, trailer, 8) != 0 || Le(b, trailer + 12, 4) != 0xAB603107)
+    if (GetLE(b, trailer, 8) != 0 || GetLE(b, trailer + 12, 4) != 0xAB603107)
         return fail("bad trailer");
-    f.count = static_cast<std::uint32_t>(Le(b, trailer + 8, 4));
+    f.count = static_cast<std::uint32_t>(GetLE(b, trailer + 8, 4));
 
     // Regions that must not overlap: blocks, records, block table.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> regions;
@@ -107,7 +91,7 @@ inline ISFFile ParseISF(Bytes raw)
     for (std::uint64_t at = 4; at != 0;) {
         if (at + kBlockSize > trailer)
             return fail("block outside the file at " + std::to_string(at));
-        ISFBlock block{at, Le(b, at + 57344, 8), Le(b, at + 57352, 8)};
+        ISFBlock block{at, GetLE(b, at + 57344, 8), GetLE(b, at + 57352, 8)};
         if (block.next != 0 && block.next <= at)
             return fail("block link goes backwards at " + std::to_string(at));
         f.blocks.push_back(block);
@@ -121,7 +105,8 @@ inline ISFFile ParseISF(Bytes raw)
     const std::uint64_t table = trailer - 16 * n;
     regions.push_back({table, trailer});
     for (std::uint64_t i = 0; i < n; ++i)
-        if (Le(b, table + 16 * i, 8) != f.blocks[i].offset || Le(b, table + 16 * i + 8, 8) != f.blocks[i].baseTime)
+        if (GetLE(b, table + 16 * i, 8) != f.blocks[i].offset ||
+            GetLE(b, table + 16 * i + 8, 8) != f.blocks[i].baseTime)
             return fail("block record " + std::to_string(i) + " differs from the block");
 
     // The newest block may be empty when the item that made it was not written.
@@ -145,15 +130,15 @@ inline ISFFile ParseISF(Bytes raw)
             item.kind = item.flags & 31;
             item.timeWidth = 1u << ((item.flags >> 5) & 3);
             item.hasAux = (item.flags & 0x80) != 0;
-            std::uint64_t record = block.offset + kBlockSize + Le(b, entry + 1, 4);
-            std::uint64_t length = Le(b, entry + 5, 2);
+            std::uint64_t record = block.offset + kBlockSize + GetLE(b, entry + 1, 4);
+            std::uint64_t length = GetLE(b, entry + 5, 2);
             std::uint64_t header = item.timeWidth + (item.hasAux ? 4 : 0);
             if (record + header + length > table)
                 return fail("record of entry " + std::to_string(e) + " outside the file");
-            std::uint64_t time = Le(b, record, static_cast<int>(item.timeWidth));
+            std::uint64_t time = GetLE(b, record, static_cast<int>(item.timeWidth));
             item.timeMs = item.timeWidth == 8 ? time : block.baseTime + time;
             if (item.hasAux)
-                item.aux = static_cast<std::uint32_t>(Le(b, record + item.timeWidth, 4));
+                item.aux = static_cast<std::uint32_t>(GetLE(b, record + item.timeWidth, 4));
             item.recordOffset = record;
             itemBytes.push_back({record + header, record + header + length});
             regions.push_back({record, record + header + length});

@@ -79,11 +79,11 @@ constexpr std::uint8_t kVmdl2Hdlc = 1;
 inline Bytes Vmdl2Image(const std::vector<SessionEntry>& entries)
 {
     Bytes out;
-    PutLe(out, kVmdl2HeaderLength, 4);
+    AppendLE(out, kVmdl2HeaderLength, 4);
     out.push_back(kVmdl2Version);
     out.push_back(kVmdl2Hdlc);
     out.resize(kVmdl2HeaderLength, 0);
-    return Join(out, HdlcFrames(entries));
+    return out + HdlcFrames(entries);
 }
 
 inline std::string WriteBytes(const std::string& path, const Bytes& bytes)

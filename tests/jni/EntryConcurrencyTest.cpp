@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Shared/Types.h"
 #include "Support/FakeJni.h"
 #include "Support/ISFReader.h"
 #include "Support/LogCapture.h"

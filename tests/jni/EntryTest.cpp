@@ -16,6 +16,7 @@
 #include "Support/FakeJni.h"
 #include "Support/ISFReader.h"
 #include "Support/LogCapture.h"
+#include "Support/SharedBufferBytes.h"
 #include "Support/TempDir.h"
 #include "jni/ISFStore.h"
 

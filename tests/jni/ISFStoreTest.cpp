@@ -12,12 +12,6 @@
 
 namespace {
 
-void PutLe(Bytes& b, size_t at, u64 value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        b[at + i] = static_cast<u8>(value >> (8 * i));
-}
-
 // The whole file that an open followed by a close gives, with the fields
 // that depend on the clock taken from the actual file once they are checked.
 Bytes ExpectedEmptyStore(const Bytes& actual, u64 openedMs, u64 closedMs)
@@ -28,18 +22,18 @@ Bytes ExpectedEmptyStore(const Bytes& actual, u64 openedMs, u64 closedMs)
     if (actual.size() != kSize)
         return e;
 
-    PutLe(e, 0, 0xAB603108, 4);
-    u64 base = isf_reader::Le(actual, 4 + 57352, 8);
+    PutLE(e, 0, 0xAB603108, 4);
+    u64 base = GetLE(actual, 4 + 57352, 8);
     EXPECT_GE(base, openedMs);
     EXPECT_LE(base, closedMs);
-    PutLe(e, 4 + 57352, base, 8);
+    PutLE(e, 4 + 57352, base, 8);
     // Entry 0: kind 5, 1-byte time field, position 0, length 165.
-    PutLe(e, 4, 0x05, 1);
-    PutLe(e, 5, 0, 4);
-    PutLe(e, 9, 165, 2);
+    PutLE(e, 4, 0x05, 1);
+    PutLE(e, 5, 0, 4);
+    PutLE(e, 9, 165, 2);
 
     // The tool-version record: delta 0, then the item made at open.
-    u64 stamp = isf_reader::Le(actual, kRecord + 1 + 8, 8);
+    u64 stamp = GetLE(actual, kRecord + 1 + 8, 8);
     u64 lowest = 0, highest = 0;
     FiletimeToCDMA(AtMs(base), lowest);
     FiletimeToCDMA(AtMs(base, kTicksPerMs - 1), highest);
@@ -51,10 +45,10 @@ Bytes ExpectedEmptyStore(const Bytes& actual, u64 openedMs, u64 closedMs)
     std::copy(actual.begin() + kRecord + 1 + 85, actual.begin() + kRecord + 1 + 95, e.begin() + kRecord + 1 + 85);
 
     // One block record, then the trailer with one item.
-    PutLe(e, kRecord + 166, 4, 8);
-    PutLe(e, kRecord + 166 + 8, base, 8);
-    PutLe(e, kRecord + 182 + 8, 1, 4);
-    PutLe(e, kRecord + 182 + 12, 0xAB603107, 4);
+    PutLE(e, kRecord + 166, 4, 8);
+    PutLE(e, kRecord + 166 + 8, base, 8);
+    PutLE(e, kRecord + 182 + 8, 1, 4);
+    PutLE(e, kRecord + 182 + 12, 0xAB603107, 4);
     return e;
 }
 
@@ -132,7 +126,7 @@ TEST(ISFStore, TimeFieldWidthAtEveryBoundary)
             EXPECT_EQ(ToHex(field), c.field);
         } else {
             Bytes absolute(8);
-            PutLe(absolute, 0, t, 8);
+            PutLE(absolute, 0, t, 8);
             EXPECT_EQ(ToHex(field), ToHex(absolute));
         }
         EXPECT_EQ(ToHex(item.bytes), "01 02 03");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Support/ISFReader.h"
+#include "Support/SharedBufferBytes.h"
 #include "Support/TempDir.h"
 #include "jni/ISFStore.h"
 #include "JvmDriver.h"

@@ -6,6 +6,7 @@
 
 #include "Support/Bytes.h"
 #include "Support/ISFReader.h"
+#include "Support/LogRecords.h"
 #include "jni/ISFStore.h"
 
 constexpr u64 kTicksPerMs = 10000;
@@ -21,20 +22,15 @@ inline u32 Write(cISFStore& store, u32 type, const Bytes& bytes, FILETIME time)
     return store.WriteItem(static_cast<eProtocolType>(type), static_cast<u32>(bytes.size()), bytes.data(), time);
 }
 
-// A log packet of the given total length (at least 16): 10 00, both lengths,
-// the code, a zero time stamp and filler bytes.
+// A log packet of the given total length (at least 16): the log response
+// of a record of the code with a zero time stamp, whose payload bytes are
+// their offsets in the packet.
 inline Bytes LogPacket(u16 code, size_t length = 16)
 {
-    Bytes b(length, 0);
-    b[0] = 0x10;
-    u16 l = static_cast<u16>(length - 4);
-    b[2] = b[4] = static_cast<u8>(l);
-    b[3] = b[5] = static_cast<u8>(l >> 8);
-    b[6] = static_cast<u8>(code);
-    b[7] = static_cast<u8>(code >> 8);
+    Bytes payload;
     for (size_t i = 16; i < length; ++i)
-        b[i] = static_cast<u8>(i);
-    return b;
+        payload.push_back(static_cast<u8>(i));
+    return LogResponse(LogRecord(code, 0, payload));
 }
 
 // n bytes that differ from item to item; the first byte is a plain command
@@ -52,5 +48,5 @@ inline Bytes Numbered(u32 number, size_t n = 8)
 inline u64 FirstBlockBase(const std::string& path)
 {
     Bytes raw = ReadFileBytes(path);
-    return raw.size() < 4 + 57360 ? 0 : isf_reader::Le(raw, 4 + 57352, 8);
+    return raw.size() < 4 + 57360 ? 0 : GetLE(raw, 4 + 57352, 8);
 }

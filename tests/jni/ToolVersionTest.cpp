@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Support/Bytes.h"
+#include "Support/SharedBufferBytes.h"
 #include "Support/LogCapture.h"
 #include "jni/FileTime.h"
 #include "jni/ISFStore.h"

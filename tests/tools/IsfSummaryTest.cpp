@@ -43,21 +43,21 @@ Bytes OverlappingIsf()
     constexpr std::uint64_t kItemLength = 65535;
     constexpr std::uint8_t kLogPacketOneByteTime = 5;
     Bytes out;
-    DplTraffic::PutLe(out, 0xAB603108, 4);
+    AppendLE(out, 0xAB603108, 4);
     for (std::uint64_t e = 0; e < kEntries; ++e) {
-        DplTraffic::PutLe(out, kLogPacketOneByteTime, 1);
-        DplTraffic::PutLe(out, 0, 4); // the record right after the block
-        DplTraffic::PutLe(out, kItemLength, 2);
+        AppendLE(out, kLogPacketOneByteTime, 1);
+        AppendLE(out, 0, 4); // the record right after the block
+        AppendLE(out, kItemLength, 2);
     }
-    DplTraffic::PutLe(out, 0, 8); // no next block
-    DplTraffic::PutLe(out, 0, 8); // base time
+    AppendLE(out, 0, 8); // no next block
+    AppendLE(out, 0, 8); // base time
     EXPECT_EQ(out.size(), 4 + kBlockSize);
     out.resize(out.size() + 1 + kItemLength); // the record: time, item bytes
-    DplTraffic::PutLe(out, 4, 8);             // the block table
-    DplTraffic::PutLe(out, 0, 8);
-    DplTraffic::PutLe(out, 0, 8); // the trailer
-    DplTraffic::PutLe(out, kEntries, 4);
-    DplTraffic::PutLe(out, 0xAB603107, 4);
+    AppendLE(out, 4, 8);                      // the block table
+    AppendLE(out, 0, 8);
+    AppendLE(out, 0, 8); // the trailer
+    AppendLE(out, kEntries, 4);
+    AppendLE(out, 0xAB603107, 4);
     return out;
 }
 

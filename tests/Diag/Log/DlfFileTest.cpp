@@ -4,13 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "DlfTestSupport.h"
 #include "Diag/Log/DlfFileImpl.h"
 #include "Diag/Log/DlfPacketImpl.h"
 #include "Diag/Log/File.h"
 #include "Lang/InsufficientBufferException.h"
 #include "Lang/OutOfRangeException.h"
+#include "MessageImages.h"
 #include "Support/LangThrown.h"
+#include "Support/LogRecords.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -26,23 +27,18 @@ Rc::Pointer<FileImpl> Open(std::string const& path, FileAccessMode::Enum access)
     return DlfFileImpl::open(System::Path(path.c_str()), access, nullptr);
 }
 
-Image RecordBytes(Rc::Pointer<FileImpl> const& file, unsigned long long n)
+Bytes RecordBytes(Rc::Pointer<FileImpl> const& file, unsigned long long n)
 {
     Rc::Pointer<Diag::Log::PacketImpl> const packet = file->getPacket(n);
     Diag::Log::Record const* record = packet->getRecord();
     unsigned char const* bytes = reinterpret_cast<unsigned char const*>(record);
-    return Image(bytes, bytes + record->getLength());
+    return Bytes(bytes, bytes + record->getLength());
 }
 
 // Appends the command of these bytes, code first, as a response item.
-void AppendCommand(Rc::Pointer<FileImpl> const& file, Image const& bytes)
+void AppendCommand(Rc::Pointer<FileImpl> const& file, Bytes const& bytes)
 {
-    Rc::Pointer<Diag::Command::Buffer> buffer;
-    buffer.create();
-    buffer->assign(bytes.data(), bytes.size());
-    Rc::Pointer<Diag::Command> command;
-    command.create(buffer);
-    file->appendItem(Diag::CommandDirection::Response, command, System::Time::DateTime(), 255, 255);
+    file->appendItem(Diag::CommandDirection::Response, CommandOf(bytes), System::Time::DateTime(), 255, 255);
 }
 
 // The log codes of every packet, in hexadecimal, space-separated.
@@ -57,20 +53,20 @@ std::string LogCodes(Rc::Pointer<FileImpl> const& file)
     return out;
 }
 
-void Append(Rc::Pointer<FileImpl> const& file, Image const& record)
+void Append(Rc::Pointer<FileImpl> const& file, Bytes const& record)
 {
-    file->appendPacket(reinterpret_cast<Diag::Log::Record const*>(record.data()), System::Time::DateTime(), 255, 255);
+    file->appendPacket(AsRecord(record), System::Time::DateTime(), 255, 255);
 }
 
 TEST(DlfFileTest, ScanTable)
 {
-    Image const a = RecordOf(0x0A01, 1, {1, 2, 3});
-    Image const b = RecordOf(0x0B02, 2, {});
-    Image const c = RecordOf(0x0C03, 3, Image(40, 0xCC));
+    Bytes const a = LogRecord(0x0A01, 1, {1, 2, 3});
+    Bytes const b = LogRecord(0x0B02, 2, {});
+    Bytes const c = LogRecord(0x0C03, 3, Bytes(40, 0xCC));
     struct Row
     {
         char const* name;
-        Image image;
+        Bytes image;
         char const* codes; // null: open throws
         char const* thrown;
     };
@@ -78,29 +74,29 @@ TEST(DlfFileTest, ScanTable)
         // name                        image                                         codes         thrown
         {"empty file", {}, "", ""},
         {"a record of length 12", b, "0B02 ", ""},
-        {"a tail under 12 bytes", Join({a, b, Image(11, 0xEE)}), "0A01 0B02 ", ""},
-        {"a length past the end", Join({a, HeaderOf(100, 0x0B02, 0), Image(20, 1)}), "0A01 ", ""},
-        {"length 0 first", Join({HeaderOf(0, 1, 0), a}), nullptr,
+        {"a tail under 12 bytes", Join({a, b, Bytes(11, 0xEE)}), "0A01 0B02 ", ""},
+        {"a length past the end", Join({a, LogRecordHeader(100, 0x0B02, 0), Bytes(20, 1)}), "0A01 ", ""},
+        {"length 0 first", Join({LogRecordHeader(0, 1, 0), a}), nullptr,
          "Packet with length of zero at index 0; cannot continue parsing"},
-        {"length 0 after 3 records", Join({a, b, c, HeaderOf(0, 1, 0), a}), nullptr,
+        {"length 0 after 3 records", Join({a, b, c, LogRecordHeader(0, 1, 0), a}), nullptr,
          "Packet with length of zero at index 3; cannot continue parsing"},
-        {"a bad record, then zero bytes", Join({a, c, HeaderOf(5, 1, 0), Image(64, 0)}), "0A01 0C03 ", ""},
-        {"a bad record, then a good one", Join({a, HeaderOf(7, 1, 0), Image(3, 0), b}), "0A01 ", ""},
+        {"a bad record, then zero bytes", Join({a, c, LogRecordHeader(5, 1, 0), Bytes(64, 0)}), "0A01 0C03 ", ""},
+        {"a bad record, then a good one", Join({a, LogRecordHeader(7, 1, 0), Bytes(3, 0), b}), "0A01 ", ""},
         // Nothing but zeros from a length of 0 to the end: space reserved
         // ahead, or lost to a power cut; the records before it stay.
-        {"four records, then 4,096 zero bytes", Join({a, b, c, a, Image(4096, 0)}), "0A01 0B02 0C03 0A01 ", ""},
-        {"a zero header alone", Image(12, 0), "", ""},
-        {"a zero tail longer than the read buffer", Join({b, Image(3 << 20, 0)}), "0B02 ", ""},
-        {"a zero tail with one other byte at its end", Join({a, b, Image(4095, 0), Image(1, 0x01)}), nullptr,
+        {"four records, then 4,096 zero bytes", Join({a, b, c, a, Bytes(4096, 0)}), "0A01 0B02 0C03 0A01 ", ""},
+        {"a zero header alone", Bytes(12, 0), "", ""},
+        {"a zero tail longer than the read buffer", Join({b, Bytes(3 << 20, 0)}), "0B02 ", ""},
+        {"a zero tail with one other byte at its end", Join({a, b, Bytes(4095, 0), Bytes(1, 0x01)}), nullptr,
          "Packet with length of zero at index 2; cannot continue parsing"},
-        {"length 0 with a log code, then zeros", Join({a, HeaderOf(0, 1, 0), Image(100, 0)}), nullptr,
+        {"length 0 with a log code, then zeros", Join({a, LogRecordHeader(0, 1, 0), Bytes(100, 0)}), nullptr,
          "Packet with length of zero at index 1; cannot continue parsing"},
     };
     TempDir dir;
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         std::string const path = dir.File("scan.dlf");
-        WriteImage(path, row.image);
+        WriteFileBytes(path, row.image);
         Rc::Pointer<FileImpl> file;
         LangThrown thrown = CatchLang([&] { file = Open(path, FileAccessMode::Read); });
         EXPECT_EQ(thrown.what, row.thrown);
@@ -113,17 +109,17 @@ TEST(DlfFileTest, ScanTable)
 TEST(DlfFileTest, LastPacketCarriesTheTailAndIsCapped)
 {
     TempDir dir;
-    Image const a = RecordOf(0x0A01, 1, {1, 2, 3});
+    Bytes const a = LogRecord(0x0A01, 1, {1, 2, 3});
     // A bad record early in a large rest: the last good packet's span is at
     // most one largest record.
-    WriteImage(dir.File("tail.dlf"), Join({a, HeaderOf(3, 1, 0), Image(300000, 0x11)}));
+    WriteFileBytes(dir.File("tail.dlf"), Join({a, LogRecordHeader(3, 1, 0), Bytes(300000, 0x11)}));
     Rc::Pointer<FileImpl> file = Open(dir.File("tail.dlf"), FileAccessMode::Read);
     ASSERT_EQ(file->getPacketCount(), 1u);
     Rc::Pointer<Diag::Log::PacketImpl> packet = file->getPacket(0);
     auto* dlf = dynamic_cast<DlfFileImpl*>(file.get());
     ASSERT_NE(dlf, nullptr);
     unsigned char const* record = reinterpret_cast<unsigned char const*>(packet->getRecord());
-    EXPECT_EQ(Image(record, record + a.size()), a);
+    EXPECT_EQ(Bytes(record, record + a.size()), a);
     EXPECT_EQ(record[a.size()], 3); // the bad header follows in the span
     unsigned char const* data = static_cast<Diag::Log::DlfPacketImpl const*>(packet.get())->getResponsePayload();
     EXPECT_EQ(static_cast<Diag::Log::DlfPacketImpl const*>(packet.get())->getEndData() - data, 65535 + 3);
@@ -133,9 +129,9 @@ TEST(DlfFileTest, ReadOutOfOrderAppendReopen)
 {
     TempDir dir;
     std::string const path = dir.File("log.dlf");
-    std::vector<Image> records;
+    std::vector<Bytes> records;
     for (int i = 0; i < 7; ++i)
-        records.push_back(RecordOf(static_cast<std::uint16_t>(0x0100 + i), 1000 + i, Image(i * 5, i)));
+        records.push_back(LogRecord(static_cast<std::uint16_t>(0x0100 + i), 1000 + i, Bytes(i * 5, i)));
     {
         Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::ReadWrite);
         EXPECT_EQ(file->getPacketCount(), 0u);
@@ -144,7 +140,7 @@ TEST(DlfFileTest, ReadOutOfOrderAppendReopen)
         EXPECT_EQ(RecordBytes(file, 5), records[5]);
         EXPECT_EQ(RecordBytes(file, 2), records[2]);
         Append(file, records[6]);
-        Append(file, HeaderOf(11, 0x0999, 0)); // below 12: not written
+        Append(file, LogRecordHeader(11, 0x0999, 0)); // below 12: not written
         EXPECT_EQ(file->getPacketCount(), 7u);
         EXPECT_EQ(RecordBytes(file, 6), records[6]);
         LangThrown thrown = CatchLang([&] { file->getPacket(7); });
@@ -152,7 +148,7 @@ TEST(DlfFileTest, ReadOutOfOrderAppendReopen)
         EXPECT_EQ(thrown.what, "nPacket (7) out of range");
         file->close();
     }
-    EXPECT_EQ(ReadImage(path), Join(records));
+    EXPECT_EQ(ReadFileBytes(path), Join(records));
     Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::Read);
     ASSERT_EQ(file->getPacketCount(), 7u);
     for (unsigned n = 0; n < 7; ++n)
@@ -166,18 +162,18 @@ TEST(DlfFileTest, RepeatedFetchesGiveTheFileBytes)
 {
     TempDir dir;
     std::string const path = dir.File("again.dlf");
-    Image loopback = {0x4B, 18, 40, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-    Image const stamped = RecordOf(0x1FF0, 0x0807060504030201ull, loopback);
-    std::vector<Image> records = {RecordOf(0x1FF0, 9, loopback), RecordOf(0x0A01, 1, {1, 2, 3}),
-                                  RecordOf(0x0A02, 2, Image(40, 7))};
+    Bytes loopback = {0x4B, 18, 40, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    Bytes const stamped = LogRecord(0x1FF0, 0x0807060504030201ull, loopback);
+    std::vector<Bytes> records = {LogRecord(0x1FF0, 9, loopback), LogRecord(0x0A01, 1, {1, 2, 3}),
+                                  LogRecord(0x0A02, 2, Bytes(40, 7))};
     Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::ReadWrite);
-    for (Image const& record : records)
+    for (Bytes const& record : records)
         Append(file, record);
-    std::vector<Image> const expected = {stamped, records[1], records[2]};
+    std::vector<Bytes> const expected = {stamped, records[1], records[2]};
     for (unsigned n : {0u, 0u, 1u, 1u, 0u, 2u, 2u, 1u, 0u, 0u})
         EXPECT_EQ(RecordBytes(file, n), expected[n]) << "packet " << n;
     // The last packet's span ends at the data's end, which an append moves.
-    Image const more = RecordOf(0x0A03, 3, Image(5, 9));
+    Bytes const more = LogRecord(0x0A03, 3, Bytes(5, 9));
     Append(file, more);
     EXPECT_EQ(RecordBytes(file, 2), records[2]);
     EXPECT_EQ(RecordBytes(file, 3), more);
@@ -186,7 +182,7 @@ TEST(DlfFileTest, RepeatedFetchesGiveTheFileBytes)
     EXPECT_EQ(RecordBytes(file, 4), records[1]);
     EXPECT_EQ(RecordBytes(file, 4), records[1]);
     file->close();
-    EXPECT_EQ(ReadImage(path), Join({records[0], records[1], records[2], more, records[1]}));
+    EXPECT_EQ(ReadFileBytes(path), Join({records[0], records[1], records[2], more, records[1]}));
     EXPECT_EQ(CatchLang([&] { file->getPacket(0); }).what, "File is closed");
 }
 
@@ -194,13 +190,13 @@ TEST(DlfFileTest, ReadAccessRefusesAppendsAndCloseEndsTheFile)
 {
     TempDir dir;
     std::string const path = dir.File("read.dlf");
-    Image const a = RecordOf(0x0A01, 1, {1, 2, 3});
-    WriteImage(path, a);
+    Bytes const a = LogRecord(0x0A01, 1, {1, 2, 3});
+    WriteFileBytes(path, a);
     Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::Read);
     LangThrown thrown = CatchLang([&] { Append(file, a); });
     EXPECT_EQ(thrown.what, "File is open for reading only");
     EXPECT_EQ(file->getPacketCount(), 1u);
-    EXPECT_EQ(ReadImage(path), a);
+    EXPECT_EQ(ReadFileBytes(path), a);
 
     Rc::Pointer<Diag::Log::PacketImpl> kept = file->getPacket(0);
     file->close();
@@ -210,7 +206,7 @@ TEST(DlfFileTest, ReadAccessRefusesAppendsAndCloseEndsTheFile)
         EXPECT_EQ(CatchLang([&] { call(*file); }).what, "File is closed");
     }
     unsigned char const* record = reinterpret_cast<unsigned char const*>(kept->getRecord());
-    EXPECT_EQ(Image(record, record + a.size()), a);
+    EXPECT_EQ(Bytes(record, record + a.size()), a);
 
     EXPECT_EQ(CatchLang([&] { Open(dir.File("missing.dlf"), FileAccessMode::Read); }).what,
               "File: " + dir.File("missing.dlf") + " does not exist.");
@@ -220,11 +216,11 @@ TEST(DlfFileTest, OpeningForWritingStartsAnEmptyFile)
 {
     TempDir dir;
     std::string const path = dir.File("old.dlf");
-    WriteImage(path, RecordOf(0x0A01, 1, {1}));
+    WriteFileBytes(path, LogRecord(0x0A01, 1, {1}));
     Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::Write);
     EXPECT_EQ(file->getPacketCount(), 0u);
     file->close();
-    EXPECT_TRUE(ReadImage(path).empty());
+    EXPECT_TRUE(ReadFileBytes(path).empty());
 }
 
 TEST(DlfFileTest, BadPacketCommandWritesTheAnnotation)
@@ -237,19 +233,19 @@ TEST(DlfFileTest, BadPacketCommandWritesTheAnnotation)
                      System::Time::DateTime(), 255, 255);
     file->close();
     std::string const text = "Error: Bad packet";
-    Image payload(text.begin(), text.end());
+    Bytes payload(text.begin(), text.end());
     payload.push_back(0);
-    Image const expected = RecordOf(0x1FFC, 0, payload);
+    Bytes const expected = LogRecord(0x1FFC, 0, payload);
     ASSERT_EQ(expected.size(), 30u);
-    EXPECT_EQ(ReadImage(path), expected);
+    EXPECT_EQ(ReadFileBytes(path), expected);
 }
 
 TEST(DlfFileTest, FacadeOpensDlf)
 {
     TempDir dir;
     std::string const path = dir.File("facade");
-    Image const a = RecordOf(0x0A01, 7, {9});
-    WriteImage(path, Join({a, a}));
+    Bytes const a = LogRecord(0x0A01, 7, {9});
+    WriteFileBytes(path, Join({a, a}));
     Rc::Pointer<Diag::Log::File> file = Diag::Log::File::open(System::Path(path.c_str()), FileAccessMode::Read, "t",
                                                               1, 0, "1.0", nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(file->getPacketCount(), 2u);
@@ -257,7 +253,7 @@ TEST(DlfFileTest, FacadeOpensDlf)
 }
 
 // Packets over a record, laid out as getPacket lays them out.
-Rc::Pointer<Diag::Log::DlfPacketImpl> PacketOver(Image const& record)
+Rc::Pointer<Diag::Log::DlfPacketImpl> PacketOver(Bytes const& record)
 {
     Rc::Pointer<System::Memory::SharedBuffer> buffer = System::Memory::MallocSharedBuffer::create(4096);
     std::memset(buffer->data(), 0, 4096);
@@ -276,24 +272,24 @@ TEST(DlfFileTest, ItemViewTable)
     struct Row
     {
         char const* name;
-        Image record;
+        Bytes record;
         unsigned commandId;
         bool request;
         long payloadOffset; // from the record's start
         unsigned long long payloadLength;
     };
-    Image request = RecordOf(0x1FEA, 1, {0x4B, 1, 2, 3, 4, 5, 6, 7});
+    Bytes request = LogRecord(0x1FEA, 1, {0x4B, 1, 2, 3, 4, 5, 6, 7});
     Row const rows[] = {
         // name               record                                 id    request offset         length
         {"request", request, 0x4B, true, 13, 7},
-        {"bare response", RecordOf(0x1FF0, 1, {}), 0x10, false, kNull, 0},
-        {"response code only", RecordOf(0x1FFA, 1, {0x0C}), 0x0C, false, 13, 0},
-        {"extended message", RecordOf(0x1FEB, 1, {0x22, 1, 2}), 0x79, false, 13, 2},
-        {"log packet", RecordOf(0xB0C0, 1, Image(28, 9)), 0x10, false, kResponseForm, 43},
-        {"event", RecordOf(0x1FFB, 1, {0, 0}), 0x60, false, kResponseForm, 17},
-        {"message", RecordOf(0x1FEC, 1, {5}), 0x1F, false, kResponseForm, 16},
-        {"legacy message", RecordOf(0x1018, 1, {}), 0x1F, false, kResponseForm, 15},
-        {"reserved code", RecordOf(0x1FF5, 1, {}), 0x10, false, kResponseForm, 15},
+        {"bare response", LogRecord(0x1FF0, 1, {}), 0x10, false, kNull, 0},
+        {"response code only", LogRecord(0x1FFA, 1, {0x0C}), 0x0C, false, 13, 0},
+        {"extended message", LogRecord(0x1FEB, 1, {0x22, 1, 2}), 0x79, false, 13, 2},
+        {"log packet", LogRecord(0xB0C0, 1, Bytes(28, 9)), 0x10, false, kResponseForm, 43},
+        {"event", LogRecord(0x1FFB, 1, {0, 0}), 0x60, false, kResponseForm, 17},
+        {"message", LogRecord(0x1FEC, 1, {5}), 0x1F, false, kResponseForm, 16},
+        {"legacy message", LogRecord(0x1018, 1, {}), 0x1F, false, kResponseForm, 15},
+        {"reserved code", LogRecord(0x1FF5, 1, {}), 0x10, false, kResponseForm, 15},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -320,54 +316,55 @@ TEST(DlfFileTest, ItemViewTable)
     }
     // The log packet's response form: a zero byte and the record length.
     Rc::Pointer<Diag::Log::DlfPacketImpl> packet = PacketOver(rows[4].record);
-    EXPECT_EQ(Image(packet->getResponsePayload(), packet->getResponsePayload() + 3), (Image{0x00, 40, 0x00}));
+    EXPECT_EQ(Bytes(packet->getResponsePayload(), packet->getResponsePayload() + 3), (Bytes{0x00, 40, 0x00}));
 
     // GPS and annotation records name their pseudo commands.
     for (auto [code, command] : {std::pair{0x1FEE, 0xFE}, std::pair{0x1FFC, 0xFD}}) {
         Rc::Pointer<Diag::Log::DlfItemImpl> item;
-        item.create(0, PacketOver(RecordOf(static_cast<std::uint16_t>(code), 1, {1})));
+        item.create(0, PacketOver(LogRecord(static_cast<std::uint16_t>(code), 1, {1})));
         EXPECT_EQ(static_cast<unsigned>(static_cast<Diag::CommandId::Enum>(item->getCommandId())),
                   static_cast<unsigned>(command));
     }
 
     // Through the file: item n is packet n.
     TempDir dir;
-    WriteImage(dir.File("items.dlf"), Join({RecordOf(0x0A01, 1, {}), request}));
+    WriteFileBytes(dir.File("items.dlf"), Join({LogRecord(0x0A01, 1, {}), request}));
     Rc::Pointer<FileImpl> file = Open(dir.File("items.dlf"), FileAccessMode::Read);
     EXPECT_EQ(file->getItemCount(), 2u);
     Rc::Pointer<Diag::Log::ItemImpl> item = file->getItem(1);
     EXPECT_EQ(item->getLogIndex(), 1u);
     EXPECT_EQ(static_cast<unsigned>(static_cast<Diag::CommandId::Enum>(item->getCommandId())), 0x4Bu);
-    EXPECT_EQ(Image(item->getPayload(), item->getEndPayload()), (Image{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Bytes(item->getPayload(), item->getEndPayload()), (Bytes{1, 2, 3, 4, 5, 6, 7}));
 }
 
 // The split record of one event: its id with a full stamp and the data.
-Image SplitRecord(std::uint16_t id, std::uint64_t stamp, Image const& data)
+Bytes SplitRecord(std::uint16_t id, std::uint64_t stamp, Bytes const& data)
 {
     std::uint16_t const code = data.size() > 2 ? 3 : static_cast<std::uint16_t>(data.size());
-    return RecordOf(kEvent, stamp, EventPayloadOf({EventOf(static_cast<std::uint16_t>(id | code << 13), stamp, data)}));
+    Bytes const event = EventOf(static_cast<std::uint16_t>(id | code << 13), stamp, data);
+    return LogRecord(kEvent, stamp, EventPayloadOf({event}));
 }
 
 TEST(DlfFileTest, SplitReportsWhenScanned)
 {
-    Image const lead = RecordOf(0x0A01, 1, {});
+    Bytes const lead = LogRecord(0x0A01, 1, {});
     std::uint64_t const stamp = 0x12345678;
-    Image const three = RecordOf(kEvent, stamp,
+    Bytes const three = LogRecord(kEvent, stamp,
                                  EventPayloadOf({EventOf(0x8005, 0xABCD, {}), EventOf(0xA006, 0x1111, {0x61}),
                                                  EventOf(0xC007, 0x2222, {0x71, 0x72})}));
-    Image const single = RecordOf(kEvent, stamp, EventPayloadOf({EventOf(0x2009, stamp, {1})}));
-    Image const lengths = RecordOf(kEvent, stamp, EventPayloadOf({EventOf(0xE00A, 0x0100, {1, 2, 3, 4, 5}),
+    Bytes const single = LogRecord(kEvent, stamp, EventPayloadOf({EventOf(0x2009, stamp, {1})}));
+    Bytes const lengths = LogRecord(kEvent, stamp, EventPayloadOf({EventOf(0xE00A, 0x0100, {1, 2, 3, 4, 5}),
                                                                   EventOf(0xC00B, 0x0200, {6, 7})}));
-    Image cut = RecordOf(kEvent, stamp, EventPayloadOf({EventOf(0x000C, stamp + 1, {}), EventOf(0x000D, 9, {})}));
+    Bytes cut = LogRecord(kEvent, stamp, EventPayloadOf({EventOf(0x000C, stamp + 1, {}), EventOf(0x000D, 9, {})}));
     cut.resize(cut.size() - 3); // the second event's stamp runs past the payload
     cut[0] = static_cast<std::uint8_t>(cut.size());
     cut[12] = static_cast<std::uint8_t>(cut.size() - 14);
-    Image const oneByte = RecordOf(kEvent, stamp, {0x00});
+    Bytes const oneByte = LogRecord(kEvent, stamp, {0x00});
     struct Row
     {
         char const* name;
-        Image report;
-        std::vector<Image> packets;
+        Bytes report;
+        std::vector<Bytes> packets;
     };
     Row const rows[] = {
         {"three short-stamp events", three,
@@ -381,7 +378,7 @@ TEST(DlfFileTest, SplitReportsWhenScanned)
     TempDir dir;
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
-        WriteImage(dir.File("events.dlf"), Join({lead, row.report, lead}));
+        WriteFileBytes(dir.File("events.dlf"), Join({lead, row.report, lead}));
         Rc::Pointer<FileImpl> file = Open(dir.File("events.dlf"), FileAccessMode::Read);
         ASSERT_EQ(file->getPacketCount(), row.packets.size() + 2);
         EXPECT_EQ(RecordBytes(file, 0), lead);
@@ -398,13 +395,13 @@ TEST(DlfFileTest, SplitReportsWhenAppended)
     TempDir dir;
     std::string const path = dir.File("append.dlf");
     std::uint64_t const stamp = 0x5000;
-    Image const two = RecordOf(kEvent, stamp, EventPayloadOf({EventOf(0x8001, 0x0011, {}), EventOf(0x0002, 77, {})}));
-    Image const oneByte = RecordOf(kEvent, stamp, {0x00});
+    Bytes const two = LogRecord(kEvent, stamp, EventPayloadOf({EventOf(0x8001, 0x0011, {}), EventOf(0x0002, 77, {})}));
+    Bytes const oneByte = LogRecord(kEvent, stamp, {0x00});
     // The second event has a length byte, but its stamp runs past the end:
     // decoding it throws.
-    Image const broken =
-        RecordOf(kEvent, stamp, Join({Image{10, 0}, EventOf(0x8003, 0x0022, {}), Image{0x04, 0x60, 1, 2, 3, 4}}));
-    Image const tail = RecordOf(0x0A01, 9, {1});
+    Bytes const broken =
+        LogRecord(kEvent, stamp, Join({Bytes{10, 0}, EventOf(0x8003, 0x0022, {}), Bytes{0x04, 0x60, 1, 2, 3, 4}}));
+    Bytes const tail = LogRecord(0x0A01, 9, {1});
     {
         Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::ReadWrite);
         Append(file, two);
@@ -421,7 +418,7 @@ TEST(DlfFileTest, SplitReportsWhenAppended)
         EXPECT_EQ(RecordBytes(file, 4), tail);
         file->close();
     }
-    EXPECT_EQ(ReadImage(path), Join({two, oneByte, broken, tail}));
+    EXPECT_EQ(ReadFileBytes(path), Join({two, oneByte, broken, tail}));
     Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::Read);
     // The one-byte report is not listed when scanned.
     ASSERT_EQ(file->getPacketCount(), 4u);
@@ -451,7 +448,7 @@ public:
 TEST(DlfFileTest, ScanReportsProgress)
 {
     TempDir dir;
-    WriteImage(dir.File("progress.dlf"), Join({RecordOf(1, 0, {1, 2}), RecordOf(2, 0, {}), Image(3, 0)}));
+    WriteFileBytes(dir.File("progress.dlf"), Join({LogRecord(1, 0, {1, 2}), LogRecord(2, 0, {}), Bytes(3, 0)}));
     RecordingProgress progress;
     DlfFileImpl::open(System::Path(dir.File("progress.dlf").c_str()), FileAccessMode::Read, &progress);
     EXPECT_EQ(progress.calls, "text Reading...%p%; range 0 29; start; 14; 26; finish");
@@ -460,15 +457,15 @@ TEST(DlfFileTest, ScanReportsProgress)
 TEST(DlfFileTest, LoopbackRecordsReadWithTheirOwnTime)
 {
     TempDir dir;
-    Image const time = {1, 2, 3, 4, 5, 6, 7, 8};
-    Image loopback = {0x4B, 18, 40, 0};
+    Bytes const time = {1, 2, 3, 4, 5, 6, 7, 8};
+    Bytes loopback = {0x4B, 18, 40, 0};
     loopback.insert(loopback.end(), time.begin(), time.end());
-    Image other = loopback;
+    Bytes other = loopback;
     other[2] = 43;
-    WriteImage(dir.File("loop.dlf"), Join({RecordOf(0x1FF0, 9, loopback), RecordOf(0x1FF0, 9, other)}));
+    WriteFileBytes(dir.File("loop.dlf"), Join({LogRecord(0x1FF0, 9, loopback), LogRecord(0x1FF0, 9, other)}));
     Rc::Pointer<FileImpl> file = Open(dir.File("loop.dlf"), FileAccessMode::Read);
-    EXPECT_EQ(RecordBytes(file, 0), RecordOf(0x1FF0, 0x0807060504030201ull, loopback));
-    EXPECT_EQ(RecordBytes(file, 1), RecordOf(0x1FF0, 9, other));
+    EXPECT_EQ(RecordBytes(file, 0), LogRecord(0x1FF0, 0x0807060504030201ull, loopback));
+    EXPECT_EQ(RecordBytes(file, 1), LogRecord(0x1FF0, 9, other));
 }
 
 TEST(DlfFileTest, AnnotationsConvertBothWays)
@@ -482,16 +479,16 @@ TEST(DlfFileTest, AnnotationsConvertBothWays)
     EXPECT_TRUE(CatchLang([&] { AppendCommand(file, {0xFD, 0, 0}); }).Is<Lang::InsufficientBufferException>());
     file->close();
     // The record has the text in UTF-8; the NUL after it is not part of it.
-    Image const record = RecordOf(0x1FFC, 0, {'h', 0xC3, 0xA9});
-    EXPECT_EQ(ReadImage(path), record);
+    Bytes const record = LogRecord(0x1FFC, 0, {'h', 0xC3, 0xA9});
+    EXPECT_EQ(ReadFileBytes(path), record);
 
     // Read back, the item is the string command again, with a zero unit.
-    WriteImage(path, record);
+    WriteFileBytes(path, record);
     file = Open(path, FileAccessMode::Read);
     Rc::Pointer<Diag::Log::ItemImpl> read = file->getItem(0);
     EXPECT_EQ(static_cast<unsigned>(static_cast<Diag::CommandId::Enum>(read->getCommandId())), 0xFDu);
-    Image const payload(read->getPayload(), read->getEndPayload());
-    EXPECT_EQ(payload, Image({0, 0, 0, 0, 'h', 0, 0xE9, 0, 0, 0}));
+    Bytes const payload(read->getPayload(), read->getEndPayload());
+    EXPECT_EQ(payload, Bytes({0, 0, 0, 0, 'h', 0, 0xE9, 0, 0, 0}));
 }
 
 TEST(DlfFileTest, GpsFixesConvertBothWays)
@@ -501,31 +498,31 @@ TEST(DlfFileTest, GpsFixesConvertBothWays)
     Rc::Pointer<FileImpl> file = Open(path, FileAccessMode::ReadWrite);
     // Code 0xFE and the fix latitude 37.42199, longitude -122.08405, altitude
     // 12.5, heading 45.6, speed 10.0, time 123456.789.
-    Image command = {0xFE};
+    Bytes command = {0xFE};
     for (double v : {37.42199, -122.08405, 12.5, 45.6, 10.0, 123456.789})
-        PutLE(command, std::bit_cast<std::uint64_t>(v), 8);
-    PutLE(command, 7, 4);
-    PutLE(command, 300, 4);
+        AppendLE(command, std::bit_cast<std::uint64_t>(v), 8);
+    AppendLE(command, 7, 4);
+    AppendLE(command, 300, 4);
     AppendCommand(file, command);
     // One byte short of the fix.
-    EXPECT_TRUE(CatchLang([&] { AppendCommand(file, Image(command.begin(), command.end() - 1)); })
+    EXPECT_TRUE(CatchLang([&] { AppendCommand(file, Bytes(command.begin(), command.end() - 1)); })
                     .Is<Lang::InsufficientBufferException>());
     file->close();
     std::string const texts = " 45296.789-12208405+3742199+12.5000046012";
-    Image payload(texts.begin(), texts.end());
+    Bytes payload(texts.begin(), texts.end());
     payload.push_back(44);
     payload.push_back(7);
-    EXPECT_EQ(ReadImage(path), RecordOf(0x1FEE, 0, payload));
+    EXPECT_EQ(ReadFileBytes(path), LogRecord(0x1FEE, 0, payload));
 
     file = Open(path, FileAccessMode::Read);
     Rc::Pointer<Diag::Log::ItemImpl> read = file->getItem(0);
     EXPECT_EQ(static_cast<unsigned>(static_cast<Diag::CommandId::Enum>(read->getCommandId())), 0xFEu);
     ASSERT_EQ(read->getEndPayload() - read->getPayload(), 56);
-    Image const back(read->getPayload(), read->getEndPayload());
-    Image latitude;
-    PutLE(latitude, std::bit_cast<std::uint64_t>(37.42199), 8);
-    EXPECT_EQ(Image(back.begin(), back.begin() + 8), latitude);
-    EXPECT_EQ(Image(back.begin() + 48, back.end()), Image({7, 0, 0, 0, 44, 0, 0, 0}));
+    Bytes const back(read->getPayload(), read->getEndPayload());
+    Bytes latitude;
+    AppendLE(latitude, std::bit_cast<std::uint64_t>(37.42199), 8);
+    EXPECT_EQ(Bytes(back.begin(), back.begin() + 8), latitude);
+    EXPECT_EQ(Bytes(back.begin() + 48, back.end()), Bytes({7, 0, 0, 0, 44, 0, 0, 0}));
 }
 
 } // namespace

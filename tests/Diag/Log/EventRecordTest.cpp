@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "DlfTestSupport.h"
 #include "Diag/Log/EventRecord.h"
 #include "Lang/InsufficientBufferException.h"
 #include "Lang/NullPointerException.h"
 #include "Lang/OutOfRangeException.h"
 #include "Support/LangThrown.h"
+#include "Support/LogRecords.h"
 
 namespace {
 
@@ -13,19 +13,19 @@ using Diag::Log::EventPayload;
 using Diag::Log::EventRecord;
 using Diag::Log::TimeStamp;
 
-EventRecord* At(Image& bytes)
+EventRecord* At(Bytes& bytes)
 {
     return reinterpret_cast<EventRecord*>(bytes.data());
 }
 
-unsigned char const* End(Image const& bytes)
+unsigned char const* End(Bytes const& bytes)
 {
     return bytes.data() + bytes.size();
 }
 
 TEST(EventRecordTest, ShortStampExpandsAgainstTheReference)
 {
-    Image bytes = EventOf(0x8005, 0xABCD, {});
+    Bytes bytes = EventOf(0x8005, 0xABCD, {});
     EventRecord const* event = At(bytes);
     EXPECT_EQ(static_cast<unsigned>(event->getEventId()), 5u);
     EXPECT_EQ(event->getTimeStampLength(), 2u);
@@ -33,13 +33,13 @@ TEST(EventRecordTest, ShortStampExpandsAgainstTheReference)
     EXPECT_EQ(event->getEventLength(End(bytes)), 4u);
     EXPECT_EQ(event->getEventTimeStamp(End(bytes), TimeStamp(0x12345678)).getValue(), 0x12ABCD78u);
     // A full stamp ignores the reference.
-    Image full = EventOf(0x0005, 0x1122334455667788ull, {});
+    Bytes full = EventOf(0x0005, 0x1122334455667788ull, {});
     EXPECT_EQ(At(full)->getEventTimeStamp(End(full), TimeStamp(1)).getValue(), 0x1122334455667788ull);
 }
 
 TEST(EventRecordTest, LengthByteForm)
 {
-    Image bytes = EventOf(0x6000, 7, Image(200, 0x5A));
+    Bytes bytes = EventOf(0x6000, 7, Bytes(200, 0x5A));
     EventRecord const* event = At(bytes);
     EXPECT_TRUE(event->isLongPayload());
     EXPECT_EQ(event->getPayloadLength(End(bytes)), 200u);
@@ -47,17 +47,17 @@ TEST(EventRecordTest, LengthByteForm)
     EXPECT_EQ(event->getEventLength(End(bytes)), 211u);
     EXPECT_EQ(event->getPayload(End(bytes)), bytes.data() + 11);
     // The length byte itself lies at end: refused, not read past end.
-    Image cut(bytes.begin(), bytes.begin() + 10);
+    Bytes cut(bytes.begin(), bytes.begin() + 10);
     EXPECT_TRUE(CatchLang([&] { At(cut)->getPayloadLength(End(cut)); }).Is<Lang::InsufficientBufferException>());
 }
 
 TEST(EventRecordTest, SettersKeepTheOtherBits)
 {
-    Image bytes = {0x00, 0xF0};
+    Bytes bytes = {0x00, 0xF0};
     At(bytes)->setEventId(static_cast<Diag::Log::EventId::Enum>(0x1ABC));
-    EXPECT_EQ(bytes, (Image{0xBC, 0xFA}));
+    EXPECT_EQ(bytes, (Bytes{0xBC, 0xFA}));
 
-    Image record(2 + 8 + 1 + 3, 0);
+    Bytes record(2 + 8 + 1 + 3, 0);
     EventRecord* event = At(record);
     event->setPayloadLength(End(record), 2);
     EXPECT_EQ(record[1], 0x40);
@@ -71,17 +71,17 @@ TEST(EventRecordTest, SettersKeepTheOtherBits)
     EXPECT_EQ(thrown.what, "length (4) out of range [0, 3]");
     EXPECT_EQ(record[10], 3);
     // A 255-byte payload is written whole.
-    Image large(2 + 8 + 1 + 255, 0);
+    Bytes large(2 + 8 + 1 + 255, 0);
     At(large)->setPayloadLength(End(large), 255);
     EXPECT_EQ(At(large)->getPayloadLength(End(large)), 255u);
 }
 
 TEST(EventRecordTest, SetPayloadIsBoundedByEnd)
 {
-    Image record(2 + 8 + 1 + 9, 0);
+    Bytes record(2 + 8 + 1 + 9, 0);
     EventRecord* event = At(record);
     event->setPayloadLength(End(record), 9);
-    Image source(10, 0x77);
+    Bytes source(10, 0x77);
     LangThrown thrown = CatchLang([&] { event->setPayload(End(record), source.data(), 10); });
     EXPECT_TRUE(thrown.Is<Lang::OutOfRangeException>());
     EXPECT_EQ(thrown.what, "nBytes (10) out of range [0, 9]");
@@ -89,8 +89,8 @@ TEST(EventRecordTest, SetPayloadIsBoundedByEnd)
     event->setPayload(End(record), source.data(), 9);
     EXPECT_EQ(record.back(), 0x77);
 
-    Image shortStamp = EventOf(0x8001, 0x1234, {0x01});
-    Image before = shortStamp;
+    Bytes shortStamp = EventOf(0x8001, 0x1234, {0x01});
+    Bytes before = shortStamp;
     thrown = CatchLang([&] { At(shortStamp)->setEventTimeStamp(End(shortStamp), TimeStamp(9)); });
     EXPECT_EQ(thrown.what, "Attempting to set a short event time stamp");
     EXPECT_EQ(shortStamp, before);
@@ -98,7 +98,7 @@ TEST(EventRecordTest, SetPayloadIsBoundedByEnd)
 
 TEST(EventRecordTest, ShortTimeStampBytesAreRefused)
 {
-    Image bytes = {0x00, 0x20, 1, 2, 3, 4, 5};
+    Bytes bytes = {0x00, 0x20, 1, 2, 3, 4, 5};
     EventRecord const* event = At(bytes);
     LangThrown thrown = CatchLang([&] { event->getEventTimeStamp(End(bytes), TimeStamp()); });
     EXPECT_TRUE(thrown.Is<Lang::InsufficientBufferException>());
@@ -111,7 +111,7 @@ TEST(EventRecordTest, ShortTimeStampBytesAreRefused)
 }
 
 // Walks a payload and gives the offsets of its records, "!" for a throw.
-std::string Walk(Image& bytes)
+std::string Walk(Bytes& bytes)
 {
     EventPayload const* payload = reinterpret_cast<EventPayload const*>(bytes.data());
     std::string out;
@@ -127,17 +127,17 @@ std::string Walk(Image& bytes)
 
 TEST(EventRecordTest, WalkTable)
 {
-    Image const a = EventOf(0x8001, 0x1111, {});        // 4 bytes
-    Image const b = EventOf(0xA002, 0x2222, {0x42});    // 5 bytes
-    Image const c = EventOf(0x0003, 0x33, {});          // 10 bytes
+    Bytes const a = EventOf(0x8001, 0x1111, {});        // 4 bytes
+    Bytes const b = EventOf(0xA002, 0x2222, {0x42});    // 5 bytes
+    Bytes const c = EventOf(0x0003, 0x33, {});          // 10 bytes
     struct Row
     {
         char const* name;
-        Image bytes;
+        Bytes bytes;
         char const* walk;
     };
-    Image stray = EventPayloadOf({a, b, Image{0x99}});
-    Image clamped = EventPayloadOf({a, c});
+    Bytes stray = EventPayloadOf({a, b, Bytes{0x99}});
+    Bytes clamped = EventPayloadOf({a, c});
     clamped.resize(clamped.size() - 3);
     Row rows[] = {
         // name                     bytes                        walk

@@ -15,7 +15,7 @@ namespace {
 
 using Diag::ExtendedMessageResponseRecord;
 
-ExtendedMessageResponseRecord const* View(Image const& bytes)
+ExtendedMessageResponseRecord const* View(Bytes const& bytes)
 {
     return Lang::buffer_cast<ExtendedMessageResponseRecord const*>(bytes.data(), bytes.size());
 }
@@ -49,7 +49,7 @@ TEST(ExtendedMessageTest, TimeStamp)
     EXPECT_TRUE(CatchLang([] { View(MessageOf(1, 1ull << 63, 0, 0, {}, {}))->getTimeStamp(); })
                     .Is<Lang::OutOfRangeException>());
 
-    Image bytes = MessageOf(0, 0, 0, 0, {}, {});
+    Bytes bytes = MessageOf(0, 0, 0, 0, {}, {});
     auto* view = reinterpret_cast<ExtendedMessageResponseRecord*>(bytes.data());
     view->setTimeStamp(System::Time::DateTime::fromTicks(static_cast<long long>(ticks)));
     EXPECT_EQ(bytes, MessageOf(1, ticks, 0, 0, {}, {}));
@@ -62,11 +62,11 @@ TEST(ExtendedMessageTest, Texts)
     struct Row
     {
         char const* name;
-        Image message;
+        Bytes message;
         std::string format;
         std::string file;
     };
-    Image unterminatedName = MessageOf(0, 0, 0, 0, {5}, Texts("x=%d", "main.c"));
+    Bytes unterminatedName = MessageOf(0, 0, 0, 0, {5}, Texts("x=%d", "main.c"));
     unterminatedName.pop_back();
     std::vector<Row> const rows = {
         {"format and name", MessageOf(0, 0, 0, 0, {5, 6}, Texts("x=%d y=%d", "main.c")), "x=%d y=%d", "main.c"},
@@ -91,8 +91,8 @@ TEST(ExtendedMessageTest, Texts)
 TEST(ExtendedMessageTest, OutOfRange)
 {
     // 19 bytes and one argument: the arguments end past the message.
-    Image const fixedOnly = MessageOf(0, 0, 0, 0, {}, {});
-    Image oneArgument = fixedOnly;
+    Bytes const fixedOnly = MessageOf(0, 0, 0, 0, {}, {});
+    Bytes oneArgument = fixedOnly;
     oneArgument[1] = 1;
     ASSERT_EQ(oneArgument.size(), 19u);
     unsigned char const* end = oneArgument.data() + oneArgument.size();
@@ -115,7 +115,7 @@ TEST(ExtendedMessageTest, OutOfRange)
     }
 
     // A format without its NUL: no file name; the format runs to end.
-    Image const open = MessageOf(0, 0, 9, 0, {}, {'a', 'b'});
+    Bytes const open = MessageOf(0, 0, 9, 0, {}, {'a', 'b'});
     end = open.data() + open.size();
     view = View(open);
     EXPECT_EQ(Str(view->getFormatString(end)), "ab");
@@ -124,7 +124,7 @@ TEST(ExtendedMessageTest, OutOfRange)
     EXPECT_EQ(view->getHashValue(end), 177573u + 9u);
 
     // Fewer than the 19 bytes of the fixed part: the cast refuses them.
-    Image const shortMessage(18, 0);
+    Bytes const shortMessage(18, 0);
     EXPECT_TRUE(CatchLang([&] { View(shortMessage); }).Is<Lang::InsufficientBufferException>());
 }
 
@@ -151,10 +151,10 @@ TEST(ExtendedMessageTest, OutputString)
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
-        Image const message = MessageOf(0, 0, 0, 0, row.arguments, Texts(row.format, "f.c"));
+        Bytes const message = MessageOf(0, 0, 0, 0, row.arguments, Texts(row.format, "f.c"));
         EXPECT_EQ(Str(View(message)->getOutputString(message.data() + message.size())), row.output);
     }
-    Image oneArgument = MessageOf(0, 0, 0, 0, {}, {});
+    Bytes oneArgument = MessageOf(0, 0, 0, 0, {}, {});
     oneArgument[1] = 1;
     EXPECT_EQ(CatchLang([&] { View(oneArgument)->getOutputString(oneArgument.data() + 19); }).where,
               "Diag/ExtendedMessage(16) : getFormatString");
@@ -166,7 +166,7 @@ TEST(ExtendedMessageTest, HashValue)
     struct Row
     {
         char const* name;
-        Image message;
+        Bytes message;
         unsigned long long hash;
     };
     std::vector<Row> const rows = {

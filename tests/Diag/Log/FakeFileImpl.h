@@ -12,6 +12,7 @@
 #include "Diag/Log/FileImpl.h"
 #include "Lang/Exception.h"
 #include "Lang/OutOfRangeException.h"
+#include "Support/LogRecords.h"
 
 struct FakeLog
 {
@@ -47,16 +48,10 @@ struct FakeLog
 // payload bytes 1, 2, 3, ... up to the length (none below 13).
 inline std::vector<unsigned char> MakeRecord(unsigned short length, unsigned short logId, unsigned long long stamp)
 {
-    std::vector<unsigned char> bytes(length < 12 ? 12 : length);
-    bytes[0] = static_cast<unsigned char>(length);
-    bytes[1] = static_cast<unsigned char>(length >> 8);
-    bytes[2] = static_cast<unsigned char>(logId);
-    bytes[3] = static_cast<unsigned char>(logId >> 8);
-    for (int i = 0; i < 8; ++i)
-        bytes[4 + i] = static_cast<unsigned char>(stamp >> (8 * i));
-    for (std::size_t i = 12; i < bytes.size(); ++i)
-        bytes[i] = static_cast<unsigned char>(i - 11);
-    return bytes;
+    Bytes payload;
+    for (unsigned n = 1; kLogRecordHeader + n <= length; ++n)
+        payload.push_back(static_cast<unsigned char>(n));
+    return BadLogRecord(length, logId, stamp, payload);
 }
 
 inline std::string Hex(unsigned char const* p, unsigned long long n)

@@ -15,6 +15,7 @@
 #include "Support/Compress.h"
 #include "Support/HdlcEncoder.h"
 #include "Support/LangThrown.h"
+#include "Support/LogRecords.h"
 #include "Support/RecordingPublisher.h"
 #include "FakeFileImpl.h"
 
@@ -63,39 +64,29 @@ struct Writer
     }
 };
 
-Bytes Le16(unsigned long long value)
-{
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
-}
-
-Bytes Le32(unsigned long long value) { return Le16(value) + Le16(value >> 16); }
-
-// A log item: length, its own code, time stamp 08 07 ... 01, payload.
+// A log record: its own code, time stamp 08 07 ... 01, payload.
 Bytes Item(unsigned short code, Bytes const& payload)
 {
-    return Le16(payload.size() + 12) + Le16(code) + Hex("08 07 06 05 04 03 02 01") + payload;
+    return LogRecord(code, 0x0102030405060708ull, payload);
 }
 
-// The log response (0x10) that carries the item.
-Bytes LogResponse(Bytes const& item) { return Hex("10 00") + Le16(item.size()) + item; }
-
 // The raw 0x1FF0 record of a whole command.
-Bytes Raw(Bytes const& command, Bytes const& stamp = Bytes(8, 0))
+Bytes Raw(Bytes const& command, std::uint64_t stamp = 0)
 {
-    return Le16(command.size() + 12) + Hex("F0 1F") + stamp + command;
+    return LogRecord(0x1FF0, stamp, command);
 }
 
 std::string Packet(std::string const& ids, Bytes const& record) { return ids + " " + ToHex(record); }
 
 Bytes MultiSimV1(unsigned short processorId, unsigned subscriptionId, Bytes const& inner)
 {
-    return Hex("98 01") + Le16(processorId) + Le32(subscriptionId) + inner;
+    return Hex("98 01") + LE(processorId, 2) + LE(subscriptionId, 4) + inner;
 }
 
 // Name length, time-offset type 3 and offset 0x1122334455667788, the name.
 Bytes MultiSimV2(unsigned short processorId, Bytes const& name, Bytes const& inner)
 {
-    return Hex("98 02") + Le16(processorId) + Bytes{static_cast<std::uint8_t>(name.size())} +
+    return Hex("98 02") + LE(processorId, 2) + Bytes{static_cast<std::uint8_t>(name.size())} +
            Hex("03 88 77 66 55 44 33 22 11") + name + inner;
 }
 
@@ -255,7 +246,7 @@ TEST(FileCreatorFrames, InvalidCompressedFramesAreStoredAsTheWholeCommand)
     Writer timed;
     Bytes const unknown = Compressed(7, kMarked, Hex("00"));
     timed.write(unknown, System::Time::DateTime::fromTicks(kDiagEpochTicks + 12500), 3, 4);
-    EXPECT_EQ(timed.packets(), (std::vector<std::string>{Packet("3/4", Raw(unknown, Hex("00 00 01 00 00 00 00 00")))}));
+    EXPECT_EQ(timed.packets(), (std::vector<std::string>{Packet("3/4", Raw(unknown, 0x10000))}));
     ASSERT_EQ(timed.log.beside.size(), 1u);
     EXPECT_EQ(timed.log.beside[0].pcTicks, kDiagEpochTicks + 12500);
 }

@@ -40,24 +40,16 @@ constexpr long long kDiagEpochTicks = 119604384000000000ll;
 constexpr unsigned char kSubscriptionId = 3;
 constexpr unsigned short kProcessorId = 0x102;
 
-Image Concat(std::vector<Image> const& parts)
-{
-    Image out;
-    for (Image const& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
 // A hashed message of 10 bytes, shorter than either fixed part.
-Image ShortOf(std::uint8_t code)
+Bytes ShortOf(std::uint8_t code)
 {
     return {code, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 }
 
 // A well-formed VShrink4 message: the code and 17 bytes.
-Image VShrink4Of()
+Bytes VShrink4Of()
 {
-    Image command = {0x99};
+    Bytes command = {0x99};
     for (std::uint8_t i = 1; i <= 17; ++i)
         command.push_back(i);
     return command;
@@ -65,16 +57,16 @@ Image VShrink4Of()
 
 // A hashed message: code 0x92, the 19-byte header (argument count from the
 // arguments), the hash, the arguments, then any trailing bytes.
-Image VShrink3Of(std::uint8_t type, std::uint64_t stamp, std::uint32_t hash, std::vector<std::uint32_t> const& arguments,
-                 Image const& trailing = {})
+Bytes VShrink3Of(std::uint8_t type, std::uint64_t stamp, std::uint32_t hash, std::vector<std::uint32_t> const& arguments,
+                 Bytes const& trailing = {})
 {
-    Image header = MessageOf(type, stamp, 0x0102, 0x0C, {}, {});
+    Bytes header = MessageOf(type, stamp, 0x0102, 0x0C, {}, {});
     header[1] = static_cast<std::uint8_t>(arguments.size());
-    Image out = Concat({{0x92}, header});
-    PutLE(out, hash, 4);
+    Bytes out = Join({{0x92}, header});
+    AppendLE(out, hash, 4);
     for (std::uint32_t argument : arguments)
-        PutLE(out, argument, 4);
-    return Concat({out, trailing});
+        AppendLE(out, argument, 4);
+    return Join({out, trailing});
 }
 
 Rc::Pointer<Diag::VShrink3Hash> TableOf(std::string const& text)
@@ -104,10 +96,10 @@ struct Writer
 
 // Packet n of the log: its bytes, and the PC time (the packet's time stamp
 // read back) and the ids handed over beside it.
-void ExpectPacket(FakeLog const& log, std::size_t n, std::uint16_t logCode, std::uint64_t stamp, Image const& payload)
+void ExpectPacket(FakeLog const& log, std::size_t n, std::uint16_t logCode, std::uint64_t stamp, Bytes const& payload)
 {
     ASSERT_LT(n, log.records.size());
-    EXPECT_EQ(log.records[n], RecordOf(logCode, stamp, payload));
+    EXPECT_EQ(log.records[n], LogRecord(logCode, stamp, payload));
     EXPECT_EQ(log.beside[n].pcTicks,
               Diag::Log::TimeStamp(stamp).toDateTime(Diag::Log::Mode::Mode2).toTimeSpan().toTicks());
     EXPECT_EQ(log.beside[n].subscriptionId, kSubscriptionId);
@@ -144,7 +136,7 @@ TEST(FileCreatorMessages, ExtendedMessageIsStoredWhole)
         SCOPED_TRACE(row.name);
         Writer w;
         // 20 bytes: the code and the header, no arguments, no texts.
-        Image const command = Concat({{0x79}, MessageOf(row.type, row.value, 7, 1, {}, {})});
+        Bytes const command = Join({{0x79}, MessageOf(row.type, row.value, 7, 1, {}, {})});
         ASSERT_EQ(command.size(), 20u);
         w.creator.writeExtendedMessage(w.target(), CommandOf(command), DateTime::fromTicks(row.pcTicks),
                                        kSubscriptionId, kProcessorId);
@@ -160,7 +152,7 @@ TEST(FileCreatorMessages, ExtendedMessageFailuresPropagate)
 {
     Writer w;
     DateTime const none;
-    for (Image const& command : {Image{}, Image{0x79}, Concat({{0x79}, Image(18, 0)})}) {
+    for (Bytes const& command : {Bytes{}, Bytes{0x79}, Join({{0x79}, Bytes(18, 0)})}) {
         SCOPED_TRACE(command.size());
         EXPECT_TRUE(CatchLang([&] {
                         w.creator.writeExtendedMessage(w.target(), CommandOf(command), none, 1, 1);
@@ -168,13 +160,13 @@ TEST(FileCreatorMessages, ExtendedMessageFailuresPropagate)
     }
     // Bit 63 in a tick count: no date.
     LangThrown const ticks = CatchLang([&] {
-        w.creator.writeExtendedMessage(w.target(), CommandOf(Concat({{0x79}, MessageOf(1, 1ull << 63, 0, 0, {}, {})})),
+        w.creator.writeExtendedMessage(w.target(), CommandOf(Join({{0x79}, MessageOf(1, 1ull << 63, 0, 0, {}, {})})),
                                        none, 1, 1);
     });
     EXPECT_TRUE(ticks.Is<Lang::OutOfRangeException>());
 
     // The record's 16-bit length: 65,523 command bytes fit, one more does not.
-    Image command = Concat({{0x79}, MessageOf(0, 9, 0, 0, {}, {})});
+    Bytes command = Join({{0x79}, MessageOf(0, 9, 0, 0, {}, {})});
     command.resize(65523, 'x');
     w.creator.writeExtendedMessage(w.target(), CommandOf(command), none, 1, 1);
     ASSERT_EQ(w.log.records.size(), 1u);
@@ -193,16 +185,16 @@ TEST(FileCreatorMessages, VShrink3MessageIsRewrittenWithTheTablesTexts)
 {
     // Hash 0x1234 (4660): a 7-byte format and a 3-byte file name.
     Writer w(TableOf("<version>3\n4660:a.c:%d + %d\n"));
-    Image const command = VShrink3Of(1, kTicks2018, 0x1234, {3, 0xFFFFFFFF});
+    Bytes const command = VShrink3Of(1, kTicks2018, 0x1234, {3, 0xFFFFFFFF});
     ASSERT_EQ(command.size(), 32u);
     w.creator.writeVShrink3ExtendedMessage(w.target(), CommandOf(command), DateTime(), kSubscriptionId,
                                            kProcessorId);
     ASSERT_EQ(w.log.records.size(), 1u);
-    Image const& record = w.log.records[0];
+    Bytes const& record = w.log.records[0];
     // 34 + 8 + 7 + 3: code and header as they came, the arguments, the texts.
     EXPECT_EQ(record.size(), 52u);
-    Image const payload = Concat({Image(command.begin(), command.begin() + 20),
-                                  Image(command.begin() + 24, command.end()), Texts("%d + %d", "a.c")});
+    Bytes const payload = Join({Bytes(command.begin(), command.begin() + 20),
+                                  Bytes(command.begin() + 24, command.end()), Texts("%d + %d", "a.c")});
     ASSERT_EQ(payload.size(), 40u);
     // The message's own ticks, converted.
     ExpectPacket(w.log, 0, 0x1FEB, kStamp2018, payload);
@@ -226,13 +218,13 @@ TEST(FileCreatorMessages, VShrink3MessageThroughADefaultWriter)
     FileCreator const creator;
     FakeLog log;
     Rc::Pointer<Diag::Log::FileImpl> const file = MakeFake(log);
-    Image const command = VShrink3Of(0, 77, 0xABCD, {9}, {0xEE, 0xEE});
+    Bytes const command = VShrink3Of(0, 77, 0xABCD, {9}, {0xEE, 0xEE});
     creator.writeVShrink3ExtendedMessage(file, CommandOf(command), DateTime::fromTicks(kTicks2018), kSubscriptionId,
                                          kProcessorId);
     ASSERT_EQ(log.records.size(), 1u);
     // The bytes after the arguments are not part of the message.
-    Image const payload = Concat({Image(command.begin(), command.begin() + 20),
-                                  Image(command.begin() + 24, command.begin() + 28),
+    Bytes const payload = Join({Bytes(command.begin(), command.begin() + 20),
+                                  Bytes(command.begin() + 24, command.begin() + 28),
                                   Texts("`VSR MSG: Hash <0000ABCD> not found.", "UnknownFile")});
     // The PC time's stamp replaces the message's.
     ExpectPacket(log, 0, 0x1FEB, kStamp2018, payload);
@@ -259,7 +251,7 @@ TEST(FileCreatorMessages, ShortHashedMessagesAreReportedAndStoredRaw)
          }) {
         SCOPED_TRACE(row.name);
         Writer w;
-        Image const command = ShortOf(row.code);
+        Bytes const command = ShortOf(row.code);
         // No PC time: time stamp 0, handed on as the DIAG epoch.
         (w.creator.*row.write)(w.target(), CommandOf(command), DateTime(), kSubscriptionId, kProcessorId);
         ASSERT_EQ(w.publisher.reports.size(), 1u);
@@ -325,7 +317,7 @@ TEST(FileCreatorMessages, ArgumentCountPastTheCommandIsRefused)
          }) {
         SCOPED_TRACE(row.name);
         Writer w(TableOf("1:f.c:x\n"));
-        Image command = VShrink3Of(0, 5, 1, {});
+        Bytes command = VShrink3Of(0, 5, 1, {});
         command[2] = static_cast<std::uint8_t>(row.count);
         command.resize(row.size, 0x41);
         w.creator.writeVShrink3ExtendedMessage(w.target(), CommandOf(command), DateTime(), kSubscriptionId,
@@ -354,7 +346,7 @@ TEST(FileCreatorMessages, RewrittenMessagePastTheRecordLengthIsRefused)
     for (std::size_t formatLength : {65498u, 65499u}) {
         SCOPED_TRACE(formatLength);
         Writer w(TableOf("1:a.c:" + std::string(formatLength, 'f') + "\n"));
-        Image const command = VShrink3Of(0, 5, 1, {});
+        Bytes const command = VShrink3Of(0, 5, 1, {});
         w.creator.writeVShrink3ExtendedMessage(w.target(), CommandOf(command), DateTime(), kSubscriptionId,
                                                kProcessorId);
         ASSERT_EQ(w.log.records.size(), 1u);
@@ -376,7 +368,7 @@ TEST(FileCreatorMessages, RewrittenMessagePastTheRecordLengthIsRefused)
 TEST(FileCreatorMessages, VShrink4MessageIsStoredLikeAnyResponse)
 {
     Writer w;
-    Image const command = VShrink4Of();
+    Bytes const command = VShrink4Of();
     w.creator.writeVShrink4ExtendedMessage(w.target(), CommandOf(command), DateTime::fromTicks(kTicks2018),
                                            kSubscriptionId, kProcessorId);
     EXPECT_TRUE(w.publisher.reports.empty());
@@ -389,8 +381,8 @@ TEST(FileCreatorMessages, VShrink4MessageIsStoredLikeAnyResponse)
 TEST(FileCreatorMessages, DispatchedByTheirCommandCodes)
 {
     Writer w(TableOf("4660:a.c:%d + %d\n"));
-    Image const extended = Concat({{0x79}, MessageOf(0, 5, 0, 0, {}, Texts("f", "g"))});
-    for (Image const& command : {extended, VShrink3Of(0, 5, 0x1234, {1, 2}), VShrink4Of(), ShortOf(0x92), ShortOf(0x99)})
+    Bytes const extended = Join({{0x79}, MessageOf(0, 5, 0, 0, {}, Texts("f", "g"))});
+    for (Bytes const& command : {extended, VShrink3Of(0, 5, 0x1234, {1, 2}), VShrink4Of(), ShortOf(0x92), ShortOf(0x99)})
         w.creator.writeResponse(w.target(), CommandOf(command), DateTime::fromTicks(kTicks2018),
                                 Diag::Log::LogId::ResponseAltLogId, kSubscriptionId, kProcessorId);
     ASSERT_EQ(w.log.records.size(), 5u);
@@ -409,7 +401,7 @@ TEST(FileCreatorMessages, DispatchedByTheirCommandCodes)
 TEST(FileCreatorMessagesFiles, HashedMessagesAppendedToDlfAndVlfFiles)
 {
     TempDir dir;
-    Image const hashed = VShrink3Of(0, 77, 0xABCD, {9});
+    Bytes const hashed = VShrink3Of(0, 77, 0xABCD, {9});
     for (char const* name : {"messages.dlf", "messages.vlf"}) {
         SCOPED_TRACE(name);
         std::string const path = dir.File(name);
@@ -419,7 +411,7 @@ TEST(FileCreatorMessagesFiles, HashedMessagesAppendedToDlfAndVlfFiles)
             Rc::Pointer<Diag::Log::FileImpl> const file =
                 vlf ? Diag::Log::VlfFileImpl::open(where, System::Io::FileAccessMode::ReadWrite, nullptr)
                     : Diag::Log::DlfFileImpl::open(where, System::Io::FileAccessMode::ReadWrite, nullptr);
-            for (Image const& command : {hashed, ShortOf(0x92), VShrink4Of()})
+            for (Bytes const& command : {hashed, ShortOf(0x92), VShrink4Of()})
                 file->appendItem(Diag::CommandDirection::Response, CommandOf(command),
                                  DateTime::fromTicks(kTicks2018), 1, 2);
             file->close();

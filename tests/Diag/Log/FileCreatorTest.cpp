@@ -24,6 +24,7 @@
 #include "Support/TempDir.h"
 
 #include "FakeFileImpl.h"
+#include "MessageImages.h"
 
 namespace {
 
@@ -35,25 +36,6 @@ constexpr long long kEpochTicks = 119604384000000000ll;
 // One second after it: 800 units of 1.25 ms, the time stamp 800 << 16.
 constexpr long long kPcTicks = kEpochTicks + 10000000;
 char const* const kPcStamp = "00 00 20 03 00 00 00 00";
-
-Rc::Pointer<Diag::Command> CommandOf(Bytes const& bytes)
-{
-    Rc::Pointer<Diag::Command::Buffer> buffer;
-    buffer.create();
-    if (!bytes.empty())
-        buffer->assign(bytes.data(), bytes.size());
-    Rc::Pointer<Diag::Command> command;
-    command.create(buffer);
-    return command;
-}
-
-Bytes Le(unsigned long long value, int width)
-{
-    Bytes out;
-    for (int i = 0; i < width; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    return out;
-}
 
 Bytes Filled(std::size_t n, std::uint8_t value)
 {
@@ -157,11 +139,11 @@ TEST(FileCreatorTest, ARecordLongerThanItsLengthFieldIsRefusedNotCut)
 // A log response: code 0x10, the 3-byte log-response header, then the item.
 Bytes LogResponse(unsigned short declaredLength, unsigned short logCode, std::size_t present)
 {
-    Bytes item = Le(declaredLength, 2) + Le(logCode, 2) + Hex("00 00 33 22 11 00 00 00");
+    Bytes item = LE(declaredLength, 2) + LE(logCode, 2) + Hex("00 00 33 22 11 00 00 00");
     for (std::size_t i = 0; item.size() < present; ++i)
         item.push_back(static_cast<std::uint8_t>(0xA0 + i));
     item.resize(present);
-    return Hex("10 00") + Le(declaredLength, 2) + item;
+    return Hex("10 00") + LE(declaredLength, 2) + item;
 }
 
 // The item's own stamp 0x1122330000: unit 0x112233 (1,122,867 x 12,500 ticks).
@@ -190,7 +172,7 @@ TEST(FileCreatorTest, ALogItemIsCutToTheFrameAndKeepsItsStampUnlessThePcTimeIsKn
         FileCreator().writeResponse(target.file, CommandOf(command), row.pcTime ? Pc() : DateTime(),
                                     Diag::Log::LogId::ResponseLogId, 4, 9);
         ASSERT_EQ(target.log.records.size(), 1u);
-        Bytes expected = Le(row.expected, 2) + Hex("2F 41") +
+        Bytes expected = LE(row.expected, 2) + Hex("2F 41") +
                          (row.pcTime ? Hex(kPcStamp) : Hex("00 00 33 22 11 00 00 00")) +
                          Bytes(command.begin() + 16, command.begin() + 4 + row.expected);
         EXPECT_EQ(target.Record(0), ToHex(expected));
@@ -241,7 +223,7 @@ Bytes ThreeEvents()
     Bytes const events = Hex("23 21  00 00 33 22 11 00 00 00  AA") + // id 0x123, code 1
                          Hex("56 C4  EF BE  B1 B2") +                 // id 0x456, code 2, short stamp
                          Hex("89 67  00 00 00 00 20 00 00 00  05  C1 C2 C3 C4 C5"); // id 0x789, code 3
-    return Hex("60") + Le(events.size(), 2) + events;
+    return Hex("60") + LE(events.size(), 2) + events;
 }
 
 TEST(FileCreatorTest, EachEventBecomesAPacketOfItsOwnInFullForm)
@@ -268,7 +250,7 @@ TEST(FileCreatorTest, WithAPcTimeEventPacketsTakeItsStampAndTheFirstShortStampIs
 {
     Target target;
     Bytes const events = Hex("56 C4 EF BE B1 B2");
-    FileCreator().writeEventResponse(target.file, CommandOf(Hex("60") + Le(events.size(), 2) + events), Pc(), 255, 255);
+    FileCreator().writeEventResponse(target.file, CommandOf(Hex("60") + LE(events.size(), 2) + events), Pc(), 255, 255);
     ASSERT_EQ(target.log.records.size(), 1u);
     // 0x03200000 with bits 8-23 replaced: 0x03BEEF00.
     EXPECT_EQ(target.Record(0),
@@ -282,7 +264,7 @@ TEST(FileCreatorTest, AReportWithoutEventsBecomesAnAnnotation)
     FileCreator().writeResponse(target.file, CommandOf(Hex("60 00 00")), Pc(), Diag::Log::LogId::ResponseLogId, 1, 2);
     ASSERT_EQ(target.log.records.size(), 1u);
     Bytes const text = Hex("45 76 65 6E 74 20 72 65 73 70 6F 6E 73 65 20 77 69 74 68 20 6E 6F 20 72 65 63 6F 72 64 73");
-    EXPECT_EQ(target.Record(0), ToHex(Le(12 + text.size(), 2) + Hex("FC 1F") + Hex(kPcStamp) + text));
+    EXPECT_EQ(target.Record(0), ToHex(LE(12 + text.size(), 2) + Hex("FC 1F") + Hex(kPcStamp) + text));
     EXPECT_EQ(target.PcTicks(0), kPcTicks);
     EXPECT_EQ(target.Ids(0), "1/2");
 }
@@ -310,7 +292,7 @@ TEST(FileCreatorTest, AnEventRunningPastTheCommandIsNotReadBeyondIt)
         Target target;
         Bytes const events = Hex(row.events);
         // The payload length claims more than the command holds.
-        Bytes const command = Hex("60") + Le(events.size() + 40, 2) + events;
+        Bytes const command = Hex("60") + LE(events.size() + 40, 2) + events;
         LangThrown const t = CatchLang([&] { FileCreator().writeEventResponse(target.file, CommandOf(command), Pc(), 1, 2); });
         ASSERT_NE(t.type, nullptr);
         if (*row.what != 0) {
@@ -379,7 +361,7 @@ TEST(FileCreatorTest, TheHeaderNamesTheToolAndKeepsTheCallersTimeBesideIt)
     creator.writeHeader(target.file, Lang::String("Vellicor Memory-Device Log"), DateTime::fromTicks(kPcTicks + 3));
     ASSERT_EQ(target.log.records.size(), 1u);
     Bytes const text = Text("Vellicor Memory-Device Log converted by T-Tool");
-    EXPECT_EQ(target.Record(0), ToHex(Le(12 + text.size(), 2) + Hex("FC 1F 00 04 20 03 00 00 00 00") + text));
+    EXPECT_EQ(target.Record(0), ToHex(LE(12 + text.size(), 2) + Hex("FC 1F 00 04 20 03 00 00 00 00") + text));
     EXPECT_EQ(target.PcTicks(0), kPcTicks + 3);
     EXPECT_EQ(target.Ids(0), "255/255");
 }
@@ -423,12 +405,12 @@ TEST(FileCreatorTest, AnAnnotationLongerThanARecordIsRefusedNotCut)
 Bytes VersionPacket(std::string const& stamp, unsigned short major, unsigned short minor, Bytes const& version,
                     Bytes const& tool, unsigned time32, unsigned short millisecond)
 {
-    Bytes packet = Hex("A1 00 FD 1F") + Hex(stamp) + Le(major, 2) + Le(minor, 2);
+    Bytes packet = Hex("A1 00 FD 1F") + Hex(stamp) + LE(major, 2) + LE(minor, 2);
     packet = packet + version + Filled(7 - version.size(), 0);
     packet = packet + tool + Filled(16 - tool.size(), 0);
     packet = packet + Filled(24, 0);
     packet = packet + Text("Oct 26 2017") + Filled(7, 0);
-    packet = packet + Le(time32, 4) + Filled(4, 0) + Le(millisecond, 2) + Filled(70, 0);
+    packet = packet + LE(time32, 4) + Filled(4, 0) + LE(millisecond, 2) + Filled(70, 0);
     EXPECT_EQ(packet.size(), 161u);
     return packet;
 }
@@ -561,8 +543,8 @@ TEST(FileCreatorFilesTest, CommandsAppendedToAVlfFileAreTheWritersPacketsWithThe
     for (std::size_t i = 0; i < expected.records.size(); ++i) {
         // Subscription id, a zero byte, processor id, the PC ticks, the record.
         FakeLog::Beside const& beside = expected.beside[i];
-        image = image + Le(beside.subscriptionId, 1) + Le(0, 1) + Le(beside.processorId, 2) +
-                Le(static_cast<unsigned long long>(beside.pcTicks), 8) + expected.records[i];
+        image = image + LE(beside.subscriptionId, 1) + LE(0, 1) + LE(beside.processorId, 2) +
+                LE(static_cast<unsigned long long>(beside.pcTicks), 8) + expected.records[i];
     }
     std::string const text = FileText(path);
     EXPECT_EQ(ToHex(Bytes(text.begin(), text.end())), ToHex(image));

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "DlfTestSupport.h"
 #include "Diag/Log/GpsRecord.h"
 #include "Lang/InsufficientBufferException.h"
 #include "Support/LangThrown.h"
+#include "Support/LogRecords.h"
 
 namespace {
 
@@ -27,17 +27,17 @@ struct Fix
 
 Fix const kExample = {37.42199, -122.08405, 12.5, 45.6, 10.0, 123456.789, 0, 0};
 
-Image CommandOf(Fix const& f)
+Bytes CommandOf(Fix const& f)
 {
-    Image out;
+    Bytes out;
     for (double v : {f.latitude, f.longitude, f.altitude, f.heading, f.speed, f.time})
-        PutLE(out, std::bit_cast<std::uint64_t>(v), 8);
-    PutLE(out, f.second, 4);
-    PutLE(out, f.first, 4);
+        AppendLE(out, std::bit_cast<std::uint64_t>(v), 8);
+    AppendLE(out, f.second, 4);
+    AppendLE(out, f.first, 4);
     return out;
 }
 
-double DoubleAt(Image const& bytes, unsigned offset)
+double DoubleAt(Bytes const& bytes, unsigned offset)
 {
     std::uint64_t v = 0;
     for (int i = 7; i >= 0; --i)
@@ -45,7 +45,7 @@ double DoubleAt(Image const& bytes, unsigned offset)
     return std::bit_cast<double>(v);
 }
 
-Fix FixOf(Image const& payload)
+Fix FixOf(Bytes const& payload)
 {
     Fix f;
     f.latitude = DoubleAt(payload, 0);
@@ -59,43 +59,43 @@ Fix FixOf(Image const& payload)
     return f;
 }
 
-Image ToRecord(Fix const& f)
+Bytes ToRecord(Fix const& f)
 {
-    Image const command = CommandOf(f);
-    Image out;
+    Bytes const command = CommandOf(f);
+    Bytes out;
     reinterpret_cast<GpsCommand const*>(command.data())->toLogPacket(out);
     return out;
 }
 
-Fix FromRecord(Image const& record)
+Fix FromRecord(Bytes const& record)
 {
-    Image out;
+    Bytes out;
     GpsCommand::fromLogPacket(reinterpret_cast<Record const*>(record.data()), out);
     EXPECT_EQ(out.size(), 56u);
     return FixOf(out);
 }
 
 // A field of the given width: the text cut at the width, a NUL when shorter.
-Image Field(std::string const& text, unsigned width)
+Bytes Field(std::string const& text, unsigned width)
 {
-    Image out(width, 0);
+    Bytes out(width, 0);
     for (unsigned i = 0; i < width && i < text.size(); ++i)
         out[i] = static_cast<std::uint8_t>(text[i]);
     return out;
 }
 
-Image PayloadOf(std::string const& time, std::string const& longitude, std::string const& latitude,
+Bytes PayloadOf(std::string const& time, std::string const& longitude, std::string const& latitude,
                 std::string const& altitude, std::string const& heading, std::string const& speed,
                 std::uint8_t first = 0, std::uint8_t second = 0)
 {
     return Join({Field(time, 10), Field(longitude, 9), Field(latitude, 8), Field(altitude, 8), Field(heading, 3),
-                 Field(speed, 3), Image{first, second}});
+                 Field(speed, 3), Bytes{first, second}});
 }
 
 TEST(GpsRecordTest, Example)
 {
-    Image const record = ToRecord(kExample);
-    EXPECT_EQ(record, RecordOf(0x1FEE, 0, PayloadOf(" 45296.789", "-12208405", "+3742199", "+12.5000", "046", "012")));
+    Bytes const record = ToRecord(kExample);
+    EXPECT_EQ(record, LogRecord(0x1FEE, 0, PayloadOf(" 45296.789", "-12208405", "+3742199", "+12.5000", "046", "012")));
     Fix const back = FromRecord(record);
     EXPECT_NEAR(back.time, 123456.789, 1e-6);
     EXPECT_DOUBLE_EQ(back.latitude, 37.42199);
@@ -113,7 +113,7 @@ TEST(GpsRecordTest, WriteTable)
     {
         char const* name;
         Fix fix;
-        Image payload;
+        Bytes payload;
     };
     // Every value 0: what the other rows' zero fields hold.
     std::string const t0 = "     0.000", lo0 = "000000000", la0 = "00000000", al0 = "0.000000", z3 = "000";
@@ -138,13 +138,13 @@ TEST(GpsRecordTest, WriteTable)
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(ToRecord(row.fix), RecordOf(0x1FEE, 0, row.payload));
+        EXPECT_EQ(ToRecord(row.fix), LogRecord(0x1FEE, 0, row.payload));
     }
 }
 
 TEST(GpsRecordTest, EdgeCases)
 {
-    Image record = ToRecord({1, 2, 3, 4, 5, 93000.5, 0, 0});
+    Bytes record = ToRecord({1, 2, 3, 4, 5, 93000.5, 0, 0});
     EXPECT_EQ(std::string(record.begin() + 12, record.begin() + 22), " 34200.500");
     EXPECT_DOUBLE_EQ(FromRecord(record).time, 93000.5);
 
@@ -174,7 +174,7 @@ TEST(GpsRecordTest, ReadTable)
     struct Row
     {
         char const* name;
-        Image payload;
+        Bytes payload;
         double time, latitude, longitude, altitude, heading, speed;
     };
     std::vector<Row> const rows = {
@@ -191,7 +191,7 @@ TEST(GpsRecordTest, ReadTable)
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
-        Fix const f = FromRecord(RecordOf(0x1FEE, 0, row.payload));
+        Fix const f = FromRecord(LogRecord(0x1FEE, 0, row.payload));
         EXPECT_DOUBLE_EQ(f.time, row.time);
         EXPECT_DOUBLE_EQ(f.latitude, row.latitude);
         EXPECT_DOUBLE_EQ(f.longitude, row.longitude);
@@ -199,34 +199,34 @@ TEST(GpsRecordTest, ReadTable)
         EXPECT_DOUBLE_EQ(f.heading, row.heading);
         EXPECT_DOUBLE_EQ(f.speed, row.speed);
     }
-    Fix const huge = FromRecord(RecordOf(0x1FEE, 0, PayloadOf("1e30", "+00000000", "+0000000", "0", "0", "0")));
+    Fix const huge = FromRecord(LogRecord(0x1FEE, 0, PayloadOf("1e30", "+00000000", "+0000000", "0", "0", "0")));
     EXPECT_TRUE(std::isfinite(huge.time));
     EXPECT_GT(huge.time, 1e30);
 }
 
 TEST(GpsRecordTest, Failures)
 {
-    Image out(80, 7);
+    Bytes out(80, 7);
     // A payload of 42 bytes: the cast refuses it; out is only resized.
-    Image const shortRecord = RecordOf(0x1FEE, 0, Image(42, '0'));
+    Bytes const shortRecord = LogRecord(0x1FEE, 0, Bytes(42, '0'));
     EXPECT_TRUE(CatchLang([&] { GpsCommand::fromLogPacket(reinterpret_cast<Record const*>(shortRecord.data()), out); })
                     .Is<Lang::InsufficientBufferException>());
-    EXPECT_EQ(out, Image(56, 7));
+    EXPECT_EQ(out, Bytes(56, 7));
     // A length below the header: no payload at all.
-    Image const headerOnly = Join({HeaderOf(5, 0x1FEE, 0), PayloadOf("0", "0", "0", "0", "0", "0")});
+    Bytes const headerOnly = Join({LogRecordHeader(5, 0x1FEE, 0), PayloadOf("0", "0", "0", "0", "0", "0")});
     EXPECT_TRUE(CatchLang([&] { GpsCommand::fromLogPacket(reinterpret_cast<Record const*>(headerOnly.data()), out); })
                     .Is<Lang::InsufficientBufferException>());
     // Latitude of two characters, longitude of three.
-    Image const shortLatitude = RecordOf(0x1FEE, 0, PayloadOf("0", "+0000000", "+0", "0", "0", "0"));
+    Bytes const shortLatitude = LogRecord(0x1FEE, 0, PayloadOf("0", "+0000000", "+0", "0", "0", "0"));
     EXPECT_THROW(GpsCommand::fromLogPacket(reinterpret_cast<Record const*>(shortLatitude.data()), out),
                  std::out_of_range);
-    Image const shortLongitude = RecordOf(0x1FEE, 0, PayloadOf("0", "+00", "+0000000", "0", "0", "0"));
+    Bytes const shortLongitude = LogRecord(0x1FEE, 0, PayloadOf("0", "+00", "+0000000", "0", "0", "0"));
     EXPECT_THROW(GpsCommand::fromLogPacket(reinterpret_cast<Record const*>(shortLongitude.data()), out),
                  std::out_of_range);
 
     // The payload given apart from the record header.
-    Image const header = HeaderOf(55, 0x1FEE, 0);
-    Image const payload = ToRecord(kExample);
+    Bytes const header = LogRecordHeader(55, 0x1FEE, 0);
+    Bytes const payload = ToRecord(kExample);
     GpsCommand::fromLogPacket(reinterpret_cast<Record const*>(header.data()), payload.data() + 12, out);
     EXPECT_DOUBLE_EQ(FixOf(out).latitude, 37.42199);
 }
@@ -237,8 +237,8 @@ TEST(GpsRecordTest, ToLogPacketNeverFails)
     double const nan = std::numeric_limits<double>::quiet_NaN();
     for (double v : {inf, -inf, nan, 1e300, -1e300, -1.0, 1e7, 4294967296.0 * 3600}) {
         SCOPED_TRACE(v);
-        Image const command = CommandOf({v, v, v, v, v, v, 0xFFFFFFFF, 0xFFFFFFFF});
-        Image out(80, 7);
+        Bytes const command = CommandOf({v, v, v, v, v, v, 0xFFFFFFFF, 0xFFFFFFFF});
+        Bytes out(80, 7);
         EXPECT_NO_THROW(reinterpret_cast<GpsCommand const*>(command.data())->toLogPacket(out));
         EXPECT_EQ(out.size(), 55u);
         EXPECT_EQ(out[0], 55);

@@ -9,11 +9,11 @@
 #include "Diag/Log/IsfItemImpl.h"
 #include "IsfImage.h"
 #include "Lang/OutOfRangeException.h"
+#include "Support/Bytes.h"
 #include "Support/LangThrown.h"
 #include "Support/TempDir.h"
 
 using Diag::Log::IsfFileImpl;
-using Bytes = IsfImage::Bytes;
 
 namespace {
 
@@ -27,7 +27,7 @@ Rc::Pointer<Diag::Log::FileImpl> OpenRead(std::string const& path)
 // The stored bytes of item i of a numbered run: a plain response (kind 1).
 Bytes Numbered(std::uint64_t i)
 {
-    return {0x01, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i >> 16)};
+    return Bytes{0x01} + LE(i, 3);
 }
 
 // Block 0 full, then `more` items in block 1, no directory or trailer.

@@ -7,15 +7,14 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "Support/Bytes.h"
 
 class IsfImage
 {
 public:
-    typedef std::vector<std::uint8_t> Bytes;
-
     static constexpr std::uint64_t kBlockSize = 57360;
     static constexpr std::uint64_t kLink = 57344;
     static constexpr std::uint64_t kBase = 57352;
@@ -80,27 +79,17 @@ public:
         Put(at + 12, tag, 4);
     }
 
+    // Grows the image to hold the field when it is short.
     void Put(std::uint64_t at, std::uint64_t value, unsigned width)
     {
         if (bytes.size() < at + width)
             bytes.resize(at + width, 0);
-        for (unsigned i = 0; i < width; ++i)
-            bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        PutLE(bytes, at, value, static_cast<int>(width));
     }
 
-    std::uint64_t Get(std::uint64_t at, unsigned width) const
-    {
-        std::uint64_t value = 0;
-        for (unsigned i = 0; i < width; ++i)
-            value |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
-        return value;
-    }
+    std::uint64_t Get(std::uint64_t at, unsigned width) const { return GetLE(bytes, at, static_cast<int>(width)); }
 
-    void Save(std::string const& path) const
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    void Save(std::string const& path) const { WriteFileBytes(path, bytes); }
 
     Bytes bytes;
     std::vector<std::uint64_t> blocks;

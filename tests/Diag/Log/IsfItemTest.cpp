@@ -5,10 +5,10 @@
 
 #include "Diag/Log/IsfItemImpl.h"
 #include "Lang/InsufficientBufferException.h"
+#include "Support/Bytes.h"
 #include "Support/LangThrown.h"
 
 using Diag::Log::IsfItemImpl;
-using Bytes = std::vector<unsigned char>;
 
 namespace {
 
@@ -21,14 +21,6 @@ Rc::Pointer<IsfItemImpl> View(Bytes const& bytes, unsigned long long index = 12)
     Rc::Pointer<IsfItemImpl> item;
     item.create(index, System::Time::DateTime::fromTicks(77), Diag::CommandDirection::Response, buffer);
     return item;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (Bytes const& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
 }
 
 Bytes const kStamp = {0xCF, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};

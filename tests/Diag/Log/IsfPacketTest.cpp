@@ -12,11 +12,11 @@
 #include "IsfImage.h"
 #include "Lang/InsufficientBufferException.h"
 #include "Support/LangThrown.h"
+#include "Support/LogRecords.h"
 #include "Support/TempDir.h"
 
 using Diag::Log::IsfItemImpl;
 using Diag::Log::IsfPacketImpl;
-using Bytes = std::vector<unsigned char>;
 
 namespace {
 
@@ -42,29 +42,11 @@ Rc::Pointer<IsfPacketImpl> Packet(Bytes const& bytes, Diag::CommandDirection::En
     return packet;
 }
 
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (Bytes const& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // The record as its length field gives it.
 Bytes RecordBytes(Rc::Pointer<Diag::Log::PacketImpl> const& packet)
 {
     auto const* start = reinterpret_cast<unsigned char const*>(packet->getRecord());
     return Bytes(start, start + packet->getRecord()->getLength());
-}
-
-// A record header, little-endian, then the payload.
-Bytes Header(unsigned length, unsigned logId, unsigned long long stamp)
-{
-    Bytes out = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
-                 static_cast<unsigned char>(logId), static_cast<unsigned char>(logId >> 8)};
-    for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<unsigned char>(stamp >> (8 * i)));
-    return out;
 }
 
 Bytes const kStamp = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
@@ -84,36 +66,36 @@ TEST(IsfPacketTest, BuildsTheRecordOfEachCommand)
         Bytes record;
         unsigned long long buffer;
     } const rows[] = {
-        {"log response", Join({{0x10, 0x00, 0x14, 0x00}, Header(16, 0x1234, kStampValue), {1, 2, 3, 4}}), kResponse,
-         Join({Header(16, 0x1234, kStampValue), {1, 2, 3, 4}}), 4096},
+        {"log response", Join({{0x10, 0x00, 0x14, 0x00}, LogRecordHeader(16, 0x1234, kStampValue), {1, 2, 3, 4}}),
+         kResponse, Join({LogRecordHeader(16, 0x1234, kStampValue), {1, 2, 3, 4}}), 4096},
         // The record's length field claims more than the item holds: it is
         // cut to the 16 bytes there.
         {"log record longer than its item",
-         Join({{0x10, 0x00, 0x10, 0x00}, Header(0xFFFF, 0x1010, kStampValue), {0xAA, 0xBB, 0xCC, 0xDD}}), kResponse,
-         Join({Header(16, 0x1010, kStampValue), {0xAA, 0xBB, 0xCC, 0xDD}}), 4096},
-        {"request", {0x4B, 0x12, 0x00, 0x28, 0x00}, kRequest, Join({Header(17, 0x1FEA, 0), {0x4B, 0x12, 0x00, 0x28, 0x00}}),
+         Join({{0x10, 0x00, 0x10, 0x00}, LogRecordHeader(0xFFFF, 0x1010, kStampValue), {0xAA, 0xBB, 0xCC, 0xDD}}),
+         kResponse, Join({LogRecordHeader(16, 0x1010, kStampValue), {0xAA, 0xBB, 0xCC, 0xDD}}), 4096},
+        {"request", {0x4B, 0x12, 0x00, 0x28, 0x00}, kRequest, Join({LogRecordHeader(17, 0x1FEA, 0), {0x4B, 0x12, 0x00, 0x28, 0x00}}),
          4096},
         {"response", {0x4B, 0x12, 0x00, 0x28, 0x00}, kResponse,
-         Join({Header(17, 0x1FF0, 0), {0x4B, 0x12, 0x00, 0x28, 0x00}}), 4096},
-        {"time-stamp response", Join({{0x1D}, kStamp}), kResponse, Join({Header(21, 0x1FF0, kStampValue), {0x1D}, kStamp}),
+         Join({LogRecordHeader(17, 0x1FF0, 0), {0x4B, 0x12, 0x00, 0x28, 0x00}}), 4096},
+        {"time-stamp response", Join({{0x1D}, kStamp}), kResponse, Join({LogRecordHeader(21, 0x1FF0, kStampValue), {0x1D}, kStamp}),
          4096},
-        {"time-stamp request", Join({{0x1D}, kStamp}), kRequest, Join({Header(21, 0x1FEA, 0), {0x1D}, kStamp}), 4096},
-        {"extended message", Join({{0x79}, kMessage}), kResponse, Join({Header(32, 0x1FEB, kStampValue), {0x79}, kMessage}),
+        {"time-stamp request", Join({{0x1D}, kStamp}), kRequest, Join({LogRecordHeader(21, 0x1FEA, 0), {0x1D}, kStamp}), 4096},
+        {"extended message", Join({{0x79}, kMessage}), kResponse, Join({LogRecordHeader(32, 0x1FEB, kStampValue), {0x79}, kMessage}),
          4096},
-        {"message", Join({{0x1F}, kMessage}), kRequest, Join({Header(32, 0x1FEC, kStampValue), {0x1F}, kMessage}), 4096},
-        {"short event report", {0x60, 0x01, 0x02, 0x03}, kRequest, Join({Header(16, 0x1FEA, 0), {0x60, 1, 2, 3}}), 4096},
+        {"message", Join({{0x1F}, kMessage}), kRequest, Join({LogRecordHeader(32, 0x1FEC, kStampValue), {0x1F}, kMessage}), 4096},
+        {"short event report", {0x60, 0x01, 0x02, 0x03}, kRequest, Join({LogRecordHeader(16, 0x1FEA, 0), {0x60, 1, 2, 3}}), 4096},
         {"event report without events", {0x60, 0x01, 0x00, 0xAA, 0xBB}, kResponse,
-         Join({Header(16, 0x1FFB, 0), {0x01, 0x00, 0xAA, 0xBB}}), 4096},
+         Join({LogRecordHeader(16, 0x1FFB, 0), {0x01, 0x00, 0xAA, 0xBB}}), 4096},
         // One event, id 5, short stamp 0x0012: the stamp goes to bits 8-23.
         {"event report", {0x60, 0x04, 0x00, 0x05, 0x80, 0x12, 0x00}, kResponse,
-         Join({Header(18, 0x1FFB, 0x1200), {0x04, 0x00, 0x05, 0x80, 0x12, 0x00}}), 4096},
-        {"annotation, UTF-8", {0xFD, 0x00, 0x00, 0x00, 0x80, 'h', 'i'}, kResponse, Join({Header(14, 0x1FFC, 0), {'h', 'i'}}),
+         Join({LogRecordHeader(18, 0x1FFB, 0x1200), {0x04, 0x00, 0x05, 0x80, 0x12, 0x00}}), 4096},
+        {"annotation, UTF-8", {0xFD, 0x00, 0x00, 0x00, 0x80, 'h', 'i'}, kResponse, Join({LogRecordHeader(14, 0x1FFC, 0), {'h', 'i'}}),
          14},
         {"bad packet", {0xFF, 0x01, 0x02}, kResponse,
-         Join({Header(30, 0x1FFC, 0), {'E', 'r', 'r', 'o', 'r', ':', ' ', 'B', 'a', 'd', ' ', 'p', 'a', 'c', 'k', 'e', 't', 0}}),
+         Join({LogRecordHeader(30, 0x1FFC, 0), {'E', 'r', 'r', 'o', 'r', ':', ' ', 'B', 'a', 'd', ' ', 'p', 'a', 'c', 'k', 'e', 't', 0}}),
          30},
         {"version-2 header", {0x98, 0x02, 0x05, 0x00, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x7D, 0x01}, kResponse,
-         Join({Header(14, 0x1FF0, 0), {0x7D, 0x01}}), 4096},
+         Join({LogRecordHeader(14, 0x1FF0, 0), {0x7D, 0x01}}), 4096},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -136,7 +118,7 @@ TEST(IsfPacketTest, KeepsTheItemsIdsOutOfTheRecord)
     Rc::Pointer<IsfPacketImpl> v1 = Packet({0x98, 0x01, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x4B, 0x12});
     EXPECT_EQ(v1->getSubscriptionId(), 3);
     EXPECT_EQ(v1->getProcessorId(), 2);
-    EXPECT_EQ(RecordBytes(v1), Join({Header(14, 0x1FF0, 0), {0x4B, 0x12}}));
+    EXPECT_EQ(RecordBytes(v1), Join({LogRecordHeader(14, 0x1FF0, 0), {0x4B, 0x12}}));
     Rc::Pointer<IsfPacketImpl> v2 = Packet({0x98, 0x02, 0x05, 0x00, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x7D});
     EXPECT_EQ(v2->getSubscriptionId(), 255);
     EXPECT_EQ(v2->getProcessorId(), 5);
@@ -187,7 +169,7 @@ TEST(IsfPacketTest, FilePacketsAreItsItemsAsRecords)
     IsfImage image;
     image.Block(1000);
     image.Item(10, {0x4B, 0x12, 0x00}, 5);                                      // a subsystem request
-    image.Item(5, Join({{0x10, 0x00, 0x10, 0x00}, Header(12, 0x1010, 9)}), 6); // a log response
+    image.Item(5, Join({{0x10, 0x00, 0x10, 0x00}, LogRecordHeader(12, 0x1010, 9)}), 6); // a log response
     image.Item(3, Bytes(56, 0), 7);                                             // a GPS fix, code byte not stored
     image.Close();
     TempDir dir;
@@ -206,7 +188,7 @@ TEST(IsfPacketTest, FilePacketsAreItsItemsAsRecords)
     EXPECT_EQ(file->getPacket(2)->getLogIndex(), 2u);
     // Packets outlive the file.
     file->close();
-    EXPECT_EQ(RecordBytes(request), Join({Header(15, 0x1FEA, 0), {0x4B, 0x12, 0x00}}));
+    EXPECT_EQ(RecordBytes(request), Join({LogRecordHeader(15, 0x1FEA, 0), {0x4B, 0x12, 0x00}}));
 }
 
 // A log record that claims more bytes than its item holds is saved with
@@ -215,7 +197,7 @@ TEST(IsfPacketTest, ARecordLongerThanItsItemIsSavedAsItsPacket)
 {
     IsfImage image;
     image.Block(1000);
-    Bytes const record = Join({Header(0xFFFF, 0x1010, kStampValue), {0xAA, 0xBB, 0xCC, 0xDD}});
+    Bytes const record = Join({LogRecordHeader(0xFFFF, 0x1010, kStampValue), {0xAA, 0xBB, 0xCC, 0xDD}});
     image.Item(5, Join({{0x10, 0x00, 0x10, 0x00}, record}), 6);
     image.Close();
     TempDir dir;
@@ -235,7 +217,7 @@ TEST(IsfPacketTest, ARecordLongerThanItsItemIsSavedAsItsPacket)
     Rc::Pointer<Diag::Log::Packet> const packet = saved->getPacket(0);
     auto const* const bytes = reinterpret_cast<unsigned char const*>(packet->getRecord());
     EXPECT_EQ(Bytes(bytes, bytes + packet->getLength()),
-              Join({Header(16, 0x1010, kStampValue), {0xAA, 0xBB, 0xCC, 0xDD}}));
+              Join({LogRecordHeader(16, 0x1010, kStampValue), {0xAA, 0xBB, 0xCC, 0xDD}}));
 }
 
 } // namespace

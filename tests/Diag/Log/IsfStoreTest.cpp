@@ -8,11 +8,10 @@
 
 #include "Diag/Log/IsfFileImpl.h"
 #include "Diag/Log/IsfItemImpl.h"
+#include "Support/Bytes.h"
 #include "Support/TempDir.h"
 #include "jni/ISFStore.h"
 #include "jni/StoreTestSupport.h"
-
-using Bytes = std::vector<unsigned char>;
 
 namespace {
 

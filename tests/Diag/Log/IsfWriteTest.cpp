@@ -17,6 +17,7 @@
 #include "Lang/InsufficientBufferException.h"
 #include "Support/ISFReader.h"
 #include "Support/LangThrown.h"
+#include "Support/LogRecords.h"
 #include "Support/TempDir.h"
 #include "jni/ISFStore.h"
 
@@ -60,7 +61,7 @@ void Append(Rc::Pointer<Diag::Log::FileImpl> const& file, CommandDirection::Enum
 
 void AppendRecord(Rc::Pointer<Diag::Log::FileImpl> const& file, Bytes const& record, DateTime const& time = At(kBase))
 {
-    file->appendPacket(reinterpret_cast<Diag::Log::Record const*>(record.data()), time, kNone, kNone);
+    file->appendPacket(AsRecord(record), time, kNone, kNone);
 }
 
 Bytes ItemBytes(Rc::Pointer<Diag::Log::ItemImpl> const& item)
@@ -77,27 +78,11 @@ Bytes Filled(std::size_t n, std::uint8_t first = 0)
     return out;
 }
 
-// A log record: u16 length, u16 log code, u64 stamp, payload.
-Bytes LogRecord(std::uint16_t code, std::uint64_t stamp, Bytes const& payload)
+// The payload of a log response carrying a record of the code: 0, u16
+// length, the record.
+Bytes ResponsePayload(std::uint16_t code, std::size_t recordPayload)
 {
-    Bytes out(12);
-    std::uint64_t const length = 12 + payload.size();
-    out[0] = static_cast<std::uint8_t>(length);
-    out[1] = static_cast<std::uint8_t>(length >> 8);
-    out[2] = static_cast<std::uint8_t>(code);
-    out[3] = static_cast<std::uint8_t>(code >> 8);
-    for (int i = 0; i < 8; ++i)
-        out[4 + i] = static_cast<std::uint8_t>(stamp >> (8 * i));
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
-}
-
-// The payload of a log response carrying a record: 0, u16 length, record.
-Bytes LogResponse(std::uint16_t code, std::size_t recordPayload)
-{
-    Bytes const record = LogRecord(code, 0x1122334455667788ull, Filled(recordPayload, 0x40));
-    return Bytes{0x00, static_cast<std::uint8_t>(record.size()), static_cast<std::uint8_t>(record.size() >> 8)} +
-           record;
+    return LogResponsePayload(LogRecord(code, 0x1122334455667788ull, Filled(recordPayload, 0x40)));
 }
 
 // The 56-byte GPS command payload: doubles, then the two auxiliary values.
@@ -107,8 +92,7 @@ Bytes GpsPayload()
     for (double value : {37.42199, -122.08405, 12.5, 45.6, 10.0, 123456.789}) {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
-        for (int i = 0; i < 8; ++i)
-            out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+        AppendLE(out, bits, 8);
     }
     out.insert(out.end(), {7, 0, 0, 0, 44, 0, 0, 0});
     return out;
@@ -160,7 +144,7 @@ TEST_F(IsfWriteTest, ItemsAreClassifiedTimedAndStored)
         std::uint64_t timeMs;
         Bytes stored; // empty: the code byte and the payload
     };
-    Bytes const logResponse = LogResponse(0x1010, 5); // 20 bytes
+    Bytes const logResponse = ResponsePayload(0x1010, 5); // 20 bytes
     ASSERT_EQ(logResponse.size(), 20u);
     std::vector<Row> const rows = {
         {"first item, base", Rsp, 0x10, logResponse, 0, 0, kNone, kNone, 5, 1, kBase, {}},
@@ -186,10 +170,10 @@ TEST_F(IsfWriteTest, ItemsAreClassifiedTimedAndStored)
         {"before the base: 8 bytes", Rsp, 0x7C, {}, ~0ull, 0, kNone, kNone, 1, 8, kBase - 1, {}},
         {"5,000 ticks round up", Rsp, 0x7C, {}, 0, 5000, kNone, kNone, 1, 1, kBase + 1, {}},
         {"4,999 ticks round down", Rsp, 0x7C, {}, 0, 4999, kNone, kNone, 1, 1, kBase, {}},
-        {"over-the-air log 0x412F", Rsp, 0x10, LogResponse(0x412F, 0), 0, 0, kNone, kNone, 8, 1, kBase, {}},
-        {"last over-the-air 0xD0E3", Req, 0x10, LogResponse(0xD0E3, 0), 0, 0, kNone, kNone, 8, 1, kBase, {}},
-        {"not over-the-air 0xD0E4", Req, 0x10, LogResponse(0xD0E4, 0), 0, 0, kNone, kNone, 5, 1, kBase, {}},
-        {"log 0x19B6", Rsp, 0x10, LogResponse(0x19B6, 0), 0, 0, kNone, kNone, 16, 1, kBase, {}},
+        {"over-the-air log 0x412F", Rsp, 0x10, ResponsePayload(0x412F, 0), 0, 0, kNone, kNone, 8, 1, kBase, {}},
+        {"last over-the-air 0xD0E3", Req, 0x10, ResponsePayload(0xD0E3, 0), 0, 0, kNone, kNone, 8, 1, kBase, {}},
+        {"not over-the-air 0xD0E4", Req, 0x10, ResponsePayload(0xD0E4, 0), 0, 0, kNone, kNone, 5, 1, kBase, {}},
+        {"log 0x19B6", Rsp, 0x10, ResponsePayload(0x19B6, 0), 0, 0, kNone, kNone, 16, 1, kBase, {}},
         {"message 0x1F", Req, 0x1F, {1, 2}, 0, 0, kNone, kNone, 6, 1, kBase, {}},
         {"extended message 0x79", Rsp, 0x79, {1}, 0, 0, kNone, kNone, 6, 1, kBase, {}},
         {"hashed message 0x92", Rsp, 0x92, {1}, 0, 0, kNone, kNone, 6, 1, kBase, {}},
@@ -257,7 +241,7 @@ TEST_F(IsfWriteTest, TheFirstItemReservesItsBlockUntilTheFirstFlush)
     std::string const path = Path();
     Rc::Pointer<Diag::Log::FileImpl> const file = OpenWrite(path);
     EXPECT_EQ(Isf(file).getSize(), 4u);
-    Bytes const logResponse = LogResponse(0x1010, 5);
+    Bytes const logResponse = ResponsePayload(0x1010, 5);
     Append(file, CommandDirection::Response, 0x10, logResponse, At(kBase));
     // The block's place, a 1-byte time field and 21 stored bytes.
     EXPECT_EQ(Isf(file).getSize(), 4 + kBlock + 22);
@@ -569,7 +553,7 @@ TEST_F(IsfWriteTest, TheItemStoreWritesTheSameBytes)
         std::uint64_t ms;
     };
     std::vector<Item> items = {
-        {PROTOCOL_FROM_TARGET, Bytes{0x10} + LogResponse(0x1010, 30), base + 100},
+        {PROTOCOL_FROM_TARGET, Bytes{0x10} + ResponsePayload(0x1010, 30), base + 100},
         {PROTOCOL_TO_TARGET, {0x7C, 0x01}, base + 200},
         {PROTOCOL_TO_TARGET, {0x4B, 0x21, 0x01, 0x00}, base + 253},
         {PROTOCOL_FROM_TARGET, {0x4B, 0x21, 0x01, 0x00, 0x05}, base + 300},

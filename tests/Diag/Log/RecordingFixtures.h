@@ -1,7 +1,7 @@
 // Recordings of DIAG responses for the conversion tests, built by hand:
 // HDLC frames from the tests' own encoder (Support/HdlcEncoder.h) or from
-// the item store's HDLCEncode, unframed frames, and the log responses and
-// log items inside them.
+// the item store's HDLCEncode, and unframed frames, around the log
+// responses and records of Support/LogRecords.h.
 #pragma once
 
 #include <memory>
@@ -10,31 +10,7 @@
 #include "Shared/HDLC.h"
 #include "Support/Bytes.h"
 #include "Support/HdlcEncoder.h"
-
-inline void AppendLE(Bytes& out, unsigned long long value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-// A log item: length, log code, DIAG time stamp, payload.
-inline Bytes LogItem(unsigned short logCode, unsigned long long stamp, Bytes const& payload)
-{
-    Bytes out;
-    AppendLE(out, 12 + payload.size(), 2);
-    AppendLE(out, logCode, 2);
-    AppendLE(out, stamp, 8);
-    return out + payload;
-}
-
-// A log response carrying the item: command 0x10, a 3-byte log-response
-// header (a zero byte and the item's length), the item.
-inline Bytes LogResponse(Bytes const& item)
-{
-    Bytes out = {0x10, 0x00};
-    AppendLE(out, item.size(), 2);
-    return out + item;
-}
+#include "Support/LogRecords.h"
 
 // The frame as the item store's framer makes it (no leading flag).
 inline Bytes StoreHdlcEncode(Bytes const& body)

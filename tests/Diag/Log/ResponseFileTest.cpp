@@ -183,7 +183,7 @@ TEST(ResponseFile, OpenAttachesByTheExactExtension)
 // by convert, read back through the facade.
 TEST(ResponseFile, ConvertedFilesHoldTheHeaderAndOnePacketPerFrame)
 {
-    Bytes const first = LogItem(0x412F, 7, Hex("01 7E 02 7D"));
+    Bytes const first = LogRecord(0x412F, 7, Hex("01 7E 02 7D"));
     Bytes const second = Hex("4B 12 34 00");
     Bytes const recording = HdlcEncode(LogResponse(first)) + HdlcEncode(second);
     struct Row
@@ -208,7 +208,7 @@ TEST(ResponseFile, ConvertedFilesHoldTheHeaderAndOnePacketPerFrame)
         EXPECT_EQ(std::string(header->getPayload(), header->getEndPayload()), annotation);
         EXPECT_EQ(RecordBytes(file->getPacket(1)), first);
         // Any other response: whole, under 0x1FF0, with a zero time stamp.
-        EXPECT_EQ(RecordBytes(file->getPacket(2)), LogItem(0x1FF0, ZeroStamp(), second));
+        EXPECT_EQ(RecordBytes(file->getPacket(2)), LogRecord(0x1FF0, ZeroStamp(), second));
         EXPECT_TRUE(own.messages.empty());
         EXPECT_TRUE(given.messages.empty());
     }
@@ -263,7 +263,7 @@ TEST(ResponseFile, FramesWhoseWritingThrowsAreReportedAndNotCounted)
     // The three frames that threw are not counted.
     EXPECT_EQ(own.messages, (Lines{CrcWarning(0)}));
     ASSERT_EQ(log.records.size(), 1u);
-    EXPECT_EQ(Bytes(log.records[0].begin(), log.records[0].end()), LogItem(0x1FF0, ZeroStamp(), Hex("4B 04")));
+    EXPECT_EQ(Bytes(log.records[0].begin(), log.records[0].end()), LogRecord(0x1FF0, ZeroStamp(), Hex("4B 04")));
 }
 
 } // namespace

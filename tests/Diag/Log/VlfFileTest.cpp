@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "Lang/OutOfRangeException.h"
 #include "Support/Bytes.h"
 #include "Support/LangThrown.h"
+#include "Support/LogRecords.h"
 #include "Support/RecordingProgress.h"
 #include "Support/RecordingStream.h"
 #include "Support/TempDir.h"
@@ -30,66 +29,33 @@ using System::Time::DateTime;
 
 constexpr unsigned long long kStamp = 0x1122334455667788ull;
 
-void PutLE(Bytes& out, unsigned long long value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 // Bytes 0 to 11 of a stored record.
 Bytes Head(unsigned char subscriptionId, unsigned short processorId, long long ticks)
 {
     Bytes out;
-    PutLE(out, subscriptionId, 1);
-    PutLE(out, 0, 1); // reserved
-    PutLE(out, processorId, 2);
-    PutLE(out, static_cast<unsigned long long>(ticks), 8);
+    AppendLE(out, subscriptionId, 1);
+    AppendLE(out, 0, 1); // reserved
+    AppendLE(out, processorId, 2);
+    AppendLE(out, static_cast<unsigned long long>(ticks), 8);
     return out;
-}
-
-// A log record whose length field is length; the payload given may differ
-// from length - 12 to make bad records.
-Bytes LogRecord(unsigned short length, unsigned short logCode, Bytes const& payload)
-{
-    Bytes out;
-    PutLE(out, length, 2);
-    PutLE(out, logCode, 2);
-    PutLE(out, kStamp, 8);
-    return out + payload;
-}
-
-Bytes LogRecord(unsigned short logCode, Bytes const& payload)
-{
-    return LogRecord(static_cast<unsigned short>(12 + payload.size()), logCode, payload);
 }
 
 // A well-formed stored record.
 Bytes Good(unsigned short logCode, Bytes const& payload)
 {
-    return Head(1, 2, 3) + LogRecord(logCode, payload);
+    return Head(1, 2, 3) + LogRecord(logCode, kStamp, payload);
 }
 
-Record const* AsRecord(Bytes const& bytes)
+// A stored record whose length field says length, whatever follows.
+Bytes Bad(unsigned short length, Bytes const& payload)
 {
-    return reinterpret_cast<Record const*>(bytes.data());
+    return Head(1, 2, 3) + BadLogRecord(length, 0x412F, kStamp, payload);
 }
 
 Bytes RecordBytes(Record const* record)
 {
     unsigned char const* const p = reinterpret_cast<unsigned char const*>(record);
     return Bytes(p, p + record->getLength());
-}
-
-Bytes FileBytes(std::string const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(std::string const& path, Bytes const& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 Rc::Pointer<Diag::Log::File> OpenFacade(std::string const& path, FileAccessMode::Enum access)
@@ -130,9 +96,9 @@ TEST(VlfFileTest, RecordsRoundTripWithIdsAndPcTime)
     };
     Row const rows[] = {
         // sub  proc    PC ticks                 log record
-        {0, 1, 133000000000000000ll, LogRecord(0x412F, Hex("01 02 03"))},
-        {255, 255, 0, LogRecord(0x1FEA, {})},
-        {7, 0xBEEF, 0x7FFFFFFFFFFFFFFFll, LogRecord(0x1FF0, Bytes(300, 0xA5))},
+        {0, 1, 133000000000000000ll, LogRecord(0x412F, kStamp, Hex("01 02 03"))},
+        {255, 255, 0, LogRecord(0x1FEA, kStamp, {})},
+        {7, 0xBEEF, 0x7FFFFFFFFFFFFFFFll, LogRecord(0x1FF0, kStamp, Bytes(300, 0xA5))},
     };
     Bytes expected;
     {
@@ -143,7 +109,7 @@ TEST(VlfFileTest, RecordsRoundTripWithIdsAndPcTime)
         }
         EXPECT_EQ(file->getPacketCount(), 3u);
     }
-    EXPECT_EQ(ToHex(FileBytes(path)), ToHex(expected)); // the first record at offset 0
+    EXPECT_EQ(ToHex(ReadFileBytes(path)), ToHex(expected)); // the first record at offset 0
 
     Rc::Pointer<Diag::Log::File> file = OpenFacade(path, FileAccessMode::Read);
     ASSERT_EQ(file->getPacketCount(), 3u);
@@ -169,7 +135,7 @@ TEST(VlfFileTest, EmptyFileHasOnlyTheEndEntry)
 {
     TempDir dir;
     std::string const path = dir.File("empty.vlf");
-    WriteFile(path, {});
+    WriteFileBytes(path, {});
     Rc::Pointer<Diag::Log::FileImpl> impl = VlfFileImpl::open(System::Path(path.c_str()), FileAccessMode::Read, nullptr);
     EXPECT_EQ(impl->getPacketCount(), 0u);
     EXPECT_EQ(impl->getItemCount(), 0u);
@@ -182,14 +148,14 @@ TEST(VlfFileTest, OpeningForWritingStartsAnEmptyFile)
 {
     TempDir dir;
     std::string const path = dir.File("old.vlf");
-    WriteFile(path, Good(0x412F, Hex("01")) + Good(0x412F, Hex("02")));
+    WriteFileBytes(path, Good(0x412F, Hex("01")) + Good(0x412F, Hex("02")));
     Rc::Pointer<Diag::Log::FileImpl> impl =
         VlfFileImpl::open(System::Path(path.c_str()), FileAccessMode::Write, nullptr);
     EXPECT_EQ(impl->getPacketCount(), 0u);
-    Bytes const record = LogRecord(0x412F, Hex("AA"));
+    Bytes const record = LogRecord(0x412F, kStamp, Hex("AA"));
     impl->appendPacket(AsRecord(record), DateTime(), 9, 8);
     impl->close();
-    EXPECT_EQ(ToHex(FileBytes(path)), ToHex(Head(9, 8, 0) + record));
+    EXPECT_EQ(ToHex(ReadFileBytes(path)), ToHex(Head(9, 8, 0) + record));
 }
 
 // Which records of a file are indexed: the scan stops at the first bad one.
@@ -210,10 +176,10 @@ TEST(VlfFileTest, ScanIndexesUpToTheFirstBadRecord)
         {"L = 12 occupies 24 bytes",     empty + a,                                              2, a.size(),                   14},
         {"L = 12 last",                  a + empty,                                              2, 24,                         12},
         {"header cut short at the end",  a + empty + Bytes(23, 0x5A),                            2, 24 + 23,                    12},
-        {"payload far past the end",     a + Head(1, 2, 3) + LogRecord(0xFFFF, 0x412F, {}) + a,  1, a.size() + 24 + a.size(),  14},
-        {"payload past the end by one",  a + Head(1, 2, 3) + LogRecord(40, 0x412F, Bytes(27, 0)), 1, a.size() + 24 + 27,        14},
-        {"L below 12",                   a + Head(1, 2, 3) + LogRecord(11, 0x412F, {}) + a,      1, a.size() + 24 + a.size(),  14},
-        {"L of 0 first",                 Head(1, 2, 3) + LogRecord(0, 0x412F, {}) + a,           0, 0,                          0},
+        {"payload far past the end",     a + Bad(0xFFFF, {}) + a,                                1, a.size() + 24 + a.size(),  14},
+        {"payload past the end by one",  a + Bad(40, Bytes(27, 0)),                              1, a.size() + 24 + 27,        14},
+        {"L below 12",                   a + Bad(11, {}) + a,                                    1, a.size() + 24 + a.size(),  14},
+        {"L of 0 first",                 Bad(0, {}) + a,                                         0, 0,                          0},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
@@ -251,7 +217,7 @@ TEST(VlfFileTest, PacketBufferHoldsTheResponseForm)
     auto const* vlf = dynamic_cast<Diag::Log::VlfPacketImpl const*>(packet.get());
     ASSERT_NE(vlf, nullptr);
     unsigned char const* const response = vlf->getResponsePayload();
-    EXPECT_EQ(ToHex(response, 15), ToHex(Hex("00 0C 00") + LogRecord(0x412F, {})));
+    EXPECT_EQ(ToHex(response, 15), ToHex(Hex("00 0C 00") + LogRecord(0x412F, kStamp, {})));
     EXPECT_EQ(reinterpret_cast<unsigned char const*>(packet->getRecord()), response + 3);
     for (int i = 15; i < 4096 - 12; ++i)
         ASSERT_EQ(response[i], 0) << i;
@@ -259,12 +225,12 @@ TEST(VlfFileTest, PacketBufferHoldsTheResponseForm)
     // Bytes after a good record that the scan left out (here more than the
     // largest record) are read only up to the largest span: the u16 at 13
     // does not wrap.
-    Attached big(Good(0x412F, Hex("77")) + Head(1, 2, 3) + LogRecord(5, 0x412F, Bytes(70000, 0xEE)));
+    Attached big(Good(0x412F, Hex("77")) + Bad(5, Bytes(70000, 0xEE)));
     ASSERT_EQ(big.impl->getPacketCount(), 1u);
     packet = big.impl->getPacket(0);
     vlf = dynamic_cast<Diag::Log::VlfPacketImpl const*>(packet.get());
     EXPECT_EQ(GetLE16(vlf->getResponsePayload() + 1), 0xFFFF);
-    EXPECT_EQ(ToHex(RecordBytes(packet->getRecord())), ToHex(LogRecord(0x412F, Hex("77"))));
+    EXPECT_EQ(ToHex(RecordBytes(packet->getRecord())), ToHex(LogRecord(0x412F, kStamp, Hex("77"))));
     EXPECT_EQ(vlf->getResponsePayload()[3 + 0xFFFF - 1], 0xEE); // the last byte of the span read
 }
 
@@ -291,9 +257,9 @@ TEST(VlfFileTest, ReadingInOrderSeeksOnce)
 // alone. A short read is not kept: the next fetch reads again.
 TEST(VlfFileTest, RepeatedFetchesGiveTheFileBytes)
 {
-    std::vector<Bytes> const stored = {Head(1, 2, 3) + LogRecord(0x412F, Hex("01 02 03")),
-                                       Head(4, 5, 6) + LogRecord(0x1FF0, Bytes(40, 7)),
-                                       Head(7, 8, 9) + LogRecord(0x412F, {})};
+    std::vector<Bytes> const stored = {Head(1, 2, 3) + LogRecord(0x412F, kStamp, Hex("01 02 03")),
+                                       Head(4, 5, 6) + LogRecord(0x1FF0, kStamp, Bytes(40, 7)),
+                                       Head(7, 8, 9) + LogRecord(0x412F, kStamp, {})};
     Attached file(stored[0] + stored[1] + stored[2]);
     auto const fetched = [&](unsigned n) {
         Rc::Pointer<Diag::Log::PacketImpl> const packet = file.impl->getPacket(n);
@@ -308,7 +274,7 @@ TEST(VlfFileTest, RepeatedFetchesGiveTheFileBytes)
     EXPECT_TRUE(file.recorder->calls.empty());
 
     // The last packet's span ends at the data's end, which an append moves.
-    Bytes const record = LogRecord(0x412F, Hex("AA BB"));
+    Bytes const record = LogRecord(0x412F, kStamp, Hex("AA BB"));
     file.impl->appendPacket(AsRecord(record), DateTime::fromTicks(12), 10, 11);
     Bytes const appended = Head(10, 11, 12) + record;
     EXPECT_EQ(fetched(2), ToHex(stored[2]));
@@ -341,10 +307,10 @@ TEST(VlfFileTest, AppendAfterReadingWritesAtTheEnd)
     Bytes const first = Good(0x412F, Hex("01 02 03"));
     Attached file(first + Good(0x412F, Hex("04")));
     file.impl->getPacket(0);
-    Bytes const record = LogRecord(0x1FEB, Hex("79 00"));
+    Bytes const record = LogRecord(0x1FEB, kStamp, Hex("79 00"));
     file.impl->appendPacket(AsRecord(record), DateTime::fromTicks(5), 6, 7);
     // A record shorter than its header is dropped silently.
-    Bytes const tooShort = LogRecord(11, 0x412F, {});
+    Bytes const tooShort = BadLogRecord(11, 0x412F, kStamp, {});
     file.impl->appendPacket(AsRecord(tooShort), DateTime(), 0, 0);
     file.impl->close();
     EXPECT_EQ(ToHex(file.recorder->content), ToHex(first + Good(0x412F, Hex("04")) + Head(6, 7, 5) + record));
@@ -356,16 +322,16 @@ TEST(VlfFileTest, FileOpenedForReadingRefusesAppends)
     TempDir dir;
     std::string const path = dir.File("read.vlf");
     Bytes const content = Good(0x412F, Hex("01"));
-    WriteFile(path, content);
+    WriteFileBytes(path, content);
     Rc::Pointer<Diag::Log::FileImpl> impl = VlfFileImpl::open(System::Path(path.c_str()), FileAccessMode::Read, nullptr);
-    Bytes const record = LogRecord(0x412F, Hex("02"));
+    Bytes const record = LogRecord(0x412F, kStamp, Hex("02"));
     LangThrown const t = CatchLang([&] { impl->appendPacket(AsRecord(record), DateTime(), 0, 0); });
     EXPECT_TRUE(t.Is<Lang::Exception>());
     EXPECT_EQ(t.what, "File is open for reading only");
     EXPECT_EQ(impl->getPacketCount(), 1u);
-    EXPECT_EQ(ToHex(RecordBytes(impl->getPacket(0)->getRecord())), ToHex(LogRecord(0x412F, Hex("01"))));
+    EXPECT_EQ(ToHex(RecordBytes(impl->getPacket(0)->getRecord())), ToHex(LogRecord(0x412F, kStamp, Hex("01"))));
     impl->close();
-    EXPECT_EQ(ToHex(FileBytes(path)), ToHex(content));
+    EXPECT_EQ(ToHex(ReadFileBytes(path)), ToHex(content));
 }
 
 TEST(VlfFileTest, ClosedFileRefusesEverything)
@@ -374,7 +340,7 @@ TEST(VlfFileTest, ClosedFileRefusesEverything)
     file.impl->close();
     EXPECT_TRUE(file.recorder->closed);
     file.impl->close(); // nothing more
-    Bytes const record = LogRecord(0x412F, {});
+    Bytes const record = LogRecord(0x412F, kStamp, {});
     auto const closed = [](LangThrown const& t) { return t.Is<Lang::Exception>() && t.what == "File is closed"; };
     EXPECT_TRUE(closed(CatchLang([&] { file.impl->getPacketCount(); })));
     EXPECT_TRUE(closed(CatchLang([&] { file.impl->getItemCount(); })));
@@ -419,7 +385,7 @@ TEST(VlfItemTest, CommandAndPayloadByLogCodeWithGpsAndAnnotationAsLogResponsesUn
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(::testing::Message() << std::hex << row.logCode << " payload " << ToHex(row.payload));
-        Bytes const record = LogRecord(row.logCode, row.payload);
+        Bytes const record = LogRecord(row.logCode, kStamp, row.payload);
         Attached file(Head(4, 0x0506, 777) + record);
         Rc::Pointer<Diag::Log::ItemImpl> item = file.impl->getItem(0);
         ASSERT_TRUE(item);

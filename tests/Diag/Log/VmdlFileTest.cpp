@@ -94,8 +94,8 @@ std::vector<Bytes> Items(Rc::Pointer<File> const& file)
 // several 512-byte chunks.
 std::vector<Bytes> SampleItems()
 {
-    return {LogItem(0x412F, 0x0102030405060708ull, Hex("7E 7D 00 7E")), LogItem(0x1098, 5, Bytes(1500, 0x7D)),
-            LogItem(0xB0C0, 0, Hex("01"))};
+    return {LogRecord(0x412F, 0x0102030405060708ull, Hex("7E 7D 00 7E")), LogRecord(0x1098, 5, Bytes(1500, 0x7D)),
+            LogRecord(0xB0C0, 0, Hex("01"))};
 }
 
 TEST_F(Recordings, LogResponsesFramedByEitherEncoderBecomeTheirItems)
@@ -208,7 +208,7 @@ TEST_F(Recordings, TheTemporaryVlfGoesWithItsReader)
 TEST_F(Recordings, ATemporaryVlfThatCannotBeWrittenFailsTheOpen)
 {
     std::string const temporary = TemporaryVlf();
-    Bytes const item = LogItem(0x1098, 5, Bytes(1500, 0x11));
+    Bytes const item = LogRecord(0x1098, 5, Bytes(1500, 0x11));
     Bytes recording;
     for (int i = 0; i < 1000; ++i)
         recording = recording + HdlcEncode(LogResponse(item));
@@ -248,8 +248,8 @@ TEST_F(Recordings, CompressedFramesInflateWithinTheRecordingsBudget)
     Rc::Pointer<File> const file = Open(Write("bomb.vmdl", recording));
     // The header, the first frame's responses, then the two frames whole.
     ASSERT_EQ(file->getPacketCount(), 1u + 2000 + 2);
-    EXPECT_EQ(RecordBytes(file->getPacket(2000)), LogItem(0x1FF0, 0, response));
-    EXPECT_EQ(RecordBytes(file->getPacket(2001)), LogItem(0x1FF0, 0, frame));
+    EXPECT_EQ(RecordBytes(file->getPacket(2000)), LogRecord(0x1FF0, 0, response));
+    EXPECT_EQ(RecordBytes(file->getPacket(2001)), LogRecord(0x1FF0, 0, frame));
     std::string const spent = "1|VMDL Conversion|Too many compressed frames|Frame with command code 155 stored "
                               "unconverted: the conversion's " +
                               std::to_string(budget) + " decompressed bytes are spent";
@@ -263,7 +263,7 @@ TEST_F(Recordings, CompressedFramesInflateWithinTheRecordingsBudget)
 TEST_F(Recordings, AppendsToARecordingChangeNothing)
 {
     Rc::Pointer<File> const file = Open(Write("one.vmdl", HdlcEncode(LogResponse(SampleItems()[0]))));
-    Bytes const record = LogItem(0x412F, 1, Hex("AA"));
+    Bytes const record = LogRecord(0x412F, 1, Hex("AA"));
     Rc::Pointer<Diag::Log::FileImpl> const impl = file->getImpl();
     auto const* header = reinterpret_cast<Diag::Log::Record const*>(record.data());
     impl->appendPacket(header, System::Time::DateTime(), 1, 2);
