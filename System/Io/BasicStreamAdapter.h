@@ -57,10 +57,7 @@ public:
 
     unsigned long long seek(long long offset, Lang::Enumeration<SeekFromEnumerationTraits> origin) override
     {
-        long long units;
-        if (__builtin_mul_overflow(offset, static_cast<long long>(kRatio), &units))
-            Private::throwSeekOutOfRange(offset);
-        return convertReportedElementCount(m_stream->seek(units, origin));
+        return convertReportedElementCount(m_stream->seek(toUnits(offset), origin));
     }
 
     void flush() override { m_stream->flush(); }
@@ -77,6 +74,16 @@ protected:
     }
 
     virtual unsigned long long convertReportedElementCount(unsigned long long n) const { return n / kRatio; }
+
+    // A seek offset in elements as units; one whose units overflow throws
+    // Lang::OutOfRangeException ("offset").
+    static long long toUnits(long long offset)
+    {
+        long long units;
+        if (__builtin_mul_overflow(offset, static_cast<long long>(kRatio), &units))
+            Private::throwSeekOutOfRange(offset);
+        return units;
+    }
 
     // The unit stream; empty after close().
     Rc::Pointer<BasicStream<U>> const& getStream() const { return m_stream; }

@@ -12,6 +12,11 @@
 // clears a pending escape, also a flag right after 0x7D: that is the abort
 // sequence of RFC 1662, reported by wasLastReadFrameAborted(), so the frame
 // is never merged with the next one and the next one never starts escaped.
+//
+// The frame stream (FrameStream.h) escapes its writes through this filter
+// but reads without it, by runs from a read-ahead of its own, to the same
+// rules: this read takes one byte per call from the raw stream and never
+// one past the flag, for a reader that must leave the raw stream there.
 #pragma once
 
 #include "System/Io/BasicStreamFilter.h"

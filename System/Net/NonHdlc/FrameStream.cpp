@@ -2,7 +2,6 @@
 
 #include "Lang/OutOfRangeException.h"
 #include "Lang/Throw.h"
-#include "System/Io/ReadFully.h"
 #include "System/Net/NonHdlc/Frame.h"
 
 namespace System::Net::NonHdlc {
@@ -18,14 +17,11 @@ constexpr unsigned long long kFieldsSize = sizeof(FrameHeader);
 } // namespace
 
 FrameStream::FrameStream(Rc::Pointer<System::Io::BasicStream<unsigned char>> const& stream, bool)
-    : BasicStreamAdapter(stream), m_input(stream)
+    : ReadAheadFrameStream(stream)
 {
 }
 
-FrameStream::~FrameStream()
-{
-    m_input.reset();
-}
+FrameStream::~FrameStream() = default;
 
 unsigned long long FrameStream::read(System::Net::Frame* frames, unsigned long long count)
 {
@@ -35,7 +31,7 @@ unsigned long long FrameStream::read(System::Net::Frame* frames, unsigned long l
     frame.clear(false);
     // The marker, the version and the length; any other start ends the reading.
     unsigned char header[kHeaderSize];
-    if (System::Io::readFully(*m_input, header, kHeaderSize) != kHeaderSize)
+    if (readBytes(header, kHeaderSize) != kHeaderSize)
         return 0;
     if (header[0] != kMarker || header[1] != Frame::kVersion)
         return 0;
@@ -46,11 +42,11 @@ unsigned long long FrameStream::read(System::Net::Frame* frames, unsigned long l
     m_work[0] = header[1];
     m_work[1] = header[2];
     m_work[2] = header[3];
-    if (length == 0 || System::Io::readFully(*m_input, m_work.data() + kFieldsSize, length) != length)
+    if (length == 0 || readBytes(m_work.data() + kFieldsSize, length) != length)
         return 0;
     // The closing marker.
     unsigned char end;
-    if (System::Io::readFully(*m_input, &end, 1) != 1 || end != kMarker)
+    if (readBytes(&end, 1) != 1 || end != kMarker)
         return 0;
     // The frame holds the version and length fields and the payload.
     frame.append(m_work.data(), m_work.size());

@@ -10,18 +10,21 @@
 // message; the bytes consumed by the rejected frame are not given back.
 // Writing sends the same layout with version 1.
 //
+// The bytes are read ahead (Private::ReadAheadFrameStream), so that the
+// fields of a frame are copies in memory, not reads of the byte stream.
+//
 // Each call moves one frame (see Hdlc::FrameStream). completeAtEnd has no
 // effect: a frame cut short by the end of the stream is never delivered.
 #pragma once
 
 #include <vector>
 
-#include "System/Io/BasicStreamAdapter.h"
 #include "System/Net/Frame.h"
+#include "System/Net/ReadAheadFrameStream.h"
 
 namespace System::Net::NonHdlc {
 
-class FrameStream : public System::Io::BasicStreamAdapter<System::Net::Frame, unsigned char>
+class FrameStream : public System::Net::Private::ReadAheadFrameStream
 {
 public:
     static constexpr unsigned char kMarker = 0x7E;
@@ -43,7 +46,6 @@ public:
     ~FrameStream() override;
 
 private:
-    Rc::Pointer<System::Io::BasicStream<unsigned char>> m_input;
     // Version, length and payload of the frame being read.
     std::vector<unsigned char> m_work;
 };

@@ -1,7 +1,8 @@
 // HDLC frames against an encoder written here: the FCS-16 check values, the
-// escaping of body and FCS, cutting frames at flags across 512-byte chunks,
-// the frame size limit, the abort sequence, the end of input with and
-// without completion, round trips, and the item store's framer both ways.
+// escaping of body and FCS, cutting frames at flags, the frame size limit,
+// runs of bytes across the end of the read-ahead, the abort sequence, the
+// escape filter's own read, the end of input with and without completion,
+// round trips, and the item store's framer both ways.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -39,7 +40,14 @@ struct Delivered
 {
     Bytes body;
     bool crcOk;
+
+    bool operator==(Delivered const&) const = default;
 };
+
+std::ostream& operator<<(std::ostream& out, Delivered const& d)
+{
+    return out << (d.crcOk ? "good " : "bad ") << d.body.size() << " bytes";
+}
 
 // Every frame a stream delivers until a read gives none.
 std::vector<Delivered> ReadAll(Rc::Pointer<MemoryStream> const& bytes, bool completeAtEnd)
@@ -168,55 +176,16 @@ TEST(HdlcFrameStream, LeadingFlagsAndRunsOfFlagsYieldNothing)
     EXPECT_TRUE(ReadAll(Hex("7E 7E 7E")).empty());
 }
 
-TEST(HdlcFrameStream, EscapeAtTheEndOfAChunk)
+TEST(HdlcFrameStream, SizeLimit)
 {
-    // 511 plain bytes, then a 0x7E: its escape byte is raw byte 511, the
-    // last of the first 512-byte chunk.
-    Bytes body(511, 0x11);
-    body.push_back(0x7E);
-    body.push_back(0x22);
-    Bytes const raw = HdlcEncode(body);
-    ASSERT_EQ(raw[511], 0x7D);
-    ASSERT_EQ(raw[512], 0x5E);
-    std::vector<Delivered> const frames = ReadAll(raw + HdlcEncode(Hex("33")));
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0].body, body);
-    EXPECT_TRUE(frames[0].crcOk);
-    EXPECT_EQ(ToHex(frames[1].body), "33");
-}
-
-// A body of n unescaped bytes (FCS included: n - 2 body bytes) whose raw
-// bytes before the closing flag fill whole 512-byte chunks, so that the
-// flag is the first byte of a chunk.
-Bytes BodyEndingAtChunk(size_t n)
-{
-    for (size_t escaped = 0; escaped < 1024; ++escaped) {
-        Bytes body(n - 2, 0x00);
-        std::fill_n(body.begin(), escaped, 0x7E);
-        Bytes const raw = HdlcEncode(body);
-        if ((raw.size() - 1) % FrameStream::kChunkSize == 0)
-            return body;
-    }
-    ADD_FAILURE() << "no body fits";
-    return {};
-}
-
-TEST(HdlcFrameStream, SizeLimitWithTheClosingFlagAtAChunkStart)
-{
-    Bytes const largest = BodyEndingAtChunk(FrameStream::kMaxFrameSize);
-    Bytes const oversize = BodyEndingAtChunk(FrameStream::kMaxFrameSize + 1);
+    Bytes largest = Random(FrameStream::kMaxFrameSize - 2, 11);
+    Bytes const oversize = Random(FrameStream::kMaxFrameSize - 1, 12);
     Bytes const next = Hex("44 55");
     for (bool completeAtEnd : {false, true}) {
         std::vector<Delivered> const frames =
             ReadAll(HdlcEncode(largest) + HdlcEncode(oversize) + HdlcEncode(next) + HdlcEncode(oversize),
                     completeAtEnd);
-        ASSERT_EQ(frames.size(), 4u);
-        EXPECT_EQ(frames[0].body, largest);
-        EXPECT_TRUE(frames[0].crcOk);
-        EXPECT_TRUE(frames[1].body.empty());
-        EXPECT_EQ(frames[2].body, next);
-        EXPECT_TRUE(frames[2].crcOk);
-        EXPECT_TRUE(frames[3].body.empty());
+        EXPECT_EQ(frames, (std::vector<Delivered>{{largest, true}, {{}, true}, {next, true}, {{}, true}}));
     }
     // Cut off inside an oversize frame: delivered empty only when the end
     // completes it; otherwise skipping goes on with the bytes that arrive.
@@ -233,6 +202,83 @@ TEST(HdlcFrameStream, SizeLimitWithTheClosingFlagAtAChunkStart)
     EXPECT_TRUE(frame.empty());
     ASSERT_EQ(frames->read(&frame, 1), 1u);
     EXPECT_EQ(BytesOf(*frame.get()), next);
+}
+
+// Runs of bytes where the read-ahead ends. Each row's bytes are placed so
+// that the first `split` of them end the first fill of the read-ahead
+// (flags go in front: they yield nothing), and are read whole and one
+// byte per read of the byte stream, so that every byte also ends a read.
+TEST(HdlcFrameStream, RunsAcrossTheEndOfTheReadAhead)
+{
+    Bytes const plain(100, 0x11);
+    Bytes const flagged = plain + Hex("7E 22");
+    Bytes const escaped = HdlcEncode(flagged);
+    ASSERT_EQ(escaped[100], 0x7D);
+    // The escape byte doubled: an escape right after an escape is the one
+    // that counts.
+    Bytes doubled = escaped;
+    doubled.insert(doubled.begin() + 100, 0x7D);
+    Bytes aborted = HdlcEncode(plain);
+    aborted.back() = 0x7D;
+    aborted.push_back(0x7E);
+    Bytes const next = Hex("33 44");
+    Bytes const tail = HdlcEncode(next);
+    Bytes const largest = Random(FrameStream::kMaxFrameSize - 2, 13);
+    Bytes const wide(17000, 0x7E);         // twice as many raw bytes: longer than the read-ahead
+    Bytes const oversize(17407, 0x7D);
+    struct Row
+    {
+        char const* name;
+        Bytes raw;
+        size_t split;
+        std::vector<Delivered> frames;
+    };
+    Row const rows[] = {
+        {"escape the fill's last byte", escaped + tail, 101, {{flagged, true}, {next, true}}},
+        {"escaped byte the next fill's first", escaped + tail, 100, {{flagged, true}, {next, true}}},
+        {"first of two escapes the fill's last byte", doubled + tail, 101, {{flagged, true}, {next, true}}},
+        {"second of two escapes the fill's last byte", doubled + tail, 102, {{flagged, true}, {next, true}}},
+        {"flag the fill's last byte", escaped + tail, escaped.size(), {{flagged, true}, {next, true}}},
+        {"flag the next fill's first byte", escaped + tail, escaped.size() - 1, {{flagged, true}, {next, true}}},
+        {"check sum split", escaped + tail, escaped.size() - 2, {{flagged, true}, {next, true}}},
+        {"abort split", aborted + tail, aborted.size() - 1, {{plain, false}, {next, true}}},
+        {"the largest frame's flag the next fill's first byte", HdlcEncode(largest) + tail,
+         HdlcEncode(largest).size() - 1, {{largest, true}, {next, true}}},
+        {"a frame longer than the read-ahead", HdlcEncode(wide) + tail, 10, {{wide, true}, {next, true}}},
+        {"an oversize frame across fills", HdlcEncode(oversize) + tail, 100, {{{}, true}, {next, true}}},
+    };
+    for (Row const& row : rows) {
+        ASSERT_LT(row.split, FrameStream::kReadAheadSize) << row.name;
+        Bytes const raw = Bytes(FrameStream::kReadAheadSize - row.split, 0x7E) + row.raw;
+        EXPECT_EQ(ReadAll(raw), row.frames) << row.name;
+        Rc::Pointer<TrickleStream> trickle;
+        trickle.create();
+        trickle->write(raw.data(), raw.size());
+        trickle->seek(0, System::Io::SeekFrom::Begin);
+        EXPECT_EQ(ReadAll(trickle, false), row.frames) << row.name << ", a byte per read";
+    }
+}
+
+// The filter's own read takes a byte of the raw stream at a time and stops
+// right after a flag; an escape at the end applies to the next call.
+TEST(HdlcEscapeStreamFilter, ReadsUpToTheFlagAndNoFurther)
+{
+    Rc::Pointer<MemoryStream> raw = StreamOf(Hex("01 7D 5E 7D 5D 02 7E 03 7D"));
+    Rc::Pointer<System::Net::Hdlc::EscapeStreamFilter> filter;
+    filter.create(raw);
+    unsigned char out[16];
+    ASSERT_EQ(filter->read(out, sizeof out), 5u);
+    EXPECT_EQ(ToHex(out, 5), "01 7E 7D 02 7E");
+    EXPECT_TRUE(filter->wasLastReadFrameComplete());
+    EXPECT_FALSE(filter->wasLastReadFrameAborted());
+    EXPECT_EQ(raw->seek(0, System::Io::SeekFrom::Current), 7u);
+    ASSERT_EQ(filter->read(out, sizeof out), 1u);
+    EXPECT_EQ(out[0], 0x03);
+    EXPECT_FALSE(filter->wasLastReadFrameComplete());
+    Arrive(raw, Hex("5E 7D 7E"));
+    ASSERT_EQ(filter->read(out, sizeof out), 2u);
+    EXPECT_EQ(ToHex(out, 2), "7E 7E");
+    EXPECT_TRUE(filter->wasLastReadFrameAborted());
 }
 
 TEST(HdlcFrameStream, EndWithoutFlag)
@@ -266,7 +312,7 @@ TEST(HdlcFrameStream, EndWithoutFlag)
     }
 }
 
-TEST(HdlcFrameStream, AbortEndsTheFrameWhereverTheChunksFall)
+TEST(HdlcFrameStream, AbortEndsTheFrame)
 {
     Bytes const good = Hex("01 02 03");
     // Body bytes, then an escape directly before the flag.

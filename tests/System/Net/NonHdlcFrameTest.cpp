@@ -1,6 +1,7 @@
 // Unframed frames and the frame stream adapter: the reading table, short
-// reads, header handling of the frame, the written layout and its limit,
-// and the adapter's conversions and refusals.
+// reads, frames across the end of the read-ahead, header handling of the
+// frame, the written layout and its limit, and the adapter's conversions
+// and refusals.
 #include <gtest/gtest.h>
 
 #include "FrameSupport.h"
@@ -66,6 +67,69 @@ TEST(NonHdlcFrameStream, ShortReadsAreReadOn)
     std::vector<std::string> const frames = ReadAll(trickle);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], ToHex(payload));
+}
+
+Bytes Unframed(Bytes const& payload)
+{
+    Bytes out = Hex("7E 01");
+    AppendLE(out, payload.size(), 2);
+    out = out + payload;
+    out.push_back(0x7E);
+    return out;
+}
+
+std::vector<Bytes> Payloads(Rc::Pointer<MemoryStream> const& bytes)
+{
+    Rc::Pointer<FrameStream> frames;
+    frames.create(bytes, false);
+    LocalFrame frame(nullptr, 0);
+    std::vector<Bytes> out;
+    while (frames->read(&frame, 1) == 1)
+        out.push_back(BytesOf(*frame.get()));
+    return out;
+}
+
+// Frames where the read-ahead ends: the first `split` bytes of each row end
+// the first fill (a frame of padding goes in front), read whole and one
+// byte per read of the byte stream.
+TEST(NonHdlcFrameStream, FramesAcrossTheEndOfTheReadAhead)
+{
+    Bytes const payload(300, 0x5C);
+    Bytes const frame = Unframed(payload);
+    Bytes const next = Hex("AB CD");
+    Bytes const wide(40000, 0x7E); // longer than the read-ahead
+    Bytes cut = Unframed(payload);
+    cut.pop_back();
+    struct Row
+    {
+        char const* name;
+        Bytes raw;
+        size_t split;
+        std::vector<Bytes> payloads;
+    };
+    Row const rows[] = {
+        {"marker the fill's last byte", frame + Unframed(next), 1, {payload, next}},
+        {"length split", frame + Unframed(next), 3, {payload, next}},
+        {"header the fill's last bytes", frame + Unframed(next), 4, {payload, next}},
+        {"payload split", frame + Unframed(next), 150, {payload, next}},
+        {"end marker the next fill's first byte", frame + Unframed(next), frame.size() - 1, {payload, next}},
+        {"end marker the fill's last byte", frame + Unframed(next), frame.size(), {payload, next}},
+        {"a frame longer than the read-ahead", Unframed(wide) + Unframed(next), 10, {wide, next}},
+        {"a wrong end marker in the next fill", cut + Hex("00") + Unframed(next), frame.size() - 1, {}},
+        {"cut by the end in the next fill", cut, 200, {}},
+    };
+    for (Row const& row : rows) {
+        Bytes const padding(FrameStream::kReadAheadSize - row.split - FrameStream::kHeaderSize - 1, 0x42);
+        Bytes const raw = Unframed(padding) + row.raw;
+        std::vector<Bytes> expected = {padding};
+        expected.insert(expected.end(), row.payloads.begin(), row.payloads.end());
+        EXPECT_EQ(Payloads(StreamOf(raw)), expected) << row.name;
+        Rc::Pointer<TrickleStream> trickle;
+        trickle.create();
+        trickle->write(raw.data(), raw.size());
+        trickle->seek(0, System::Io::SeekFrom::Begin);
+        EXPECT_EQ(Payloads(trickle), expected) << row.name << ", a byte per read";
+    }
 }
 
 TEST(NonHdlcFrameStream, WritesTheFullLayoutAndReadsItBack)
