@@ -5,8 +5,12 @@
 // bytes than came in; the frames with bytes, written by the same kind of
 // stream and read back, come back the same (HDLC ones with a good FCS).
 //
-// Input: a byte of options (bit 0 unframed, bit 1 completeAtEnd), a byte
-// giving the bytes per read (0 reads whole), then the byte stream.
+// Input: a byte of options (bit 0 unframed, bit 1 completeAtEnd, bit 2 the
+// byte stream across the end of the read-ahead), a byte giving the bytes
+// per read (0 reads whole), with bit 2 a byte s, then the byte stream. With
+// bit 2 and whole reads the byte stream's first s bytes end the first fill
+// of the read-ahead: padding goes in front (flags, which yield no frame, or
+// one unframed frame of padding).
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -114,9 +118,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Input in(data, size);
     std::uint8_t const options = in.byte();
     unsigned long long const step = in.byte();
-    Bytes const bytes = in.rest();
+    bool const unframed = (options & 1) != 0;
     bool const completeAtEnd = (options & 2) != 0;
-    if ((options & 1) != 0)
+    Bytes bytes;
+    if ((options & 4) != 0) {
+        std::size_t const padding = System::Net::Private::ReadAheadFrameStream::kReadAheadSize - in.byte();
+        if (unframed) {
+            // 7E, version 1, the u16 payload length, the payload, 7E.
+            std::size_t const payload = padding - System::Net::NonHdlc::FrameStream::kHeaderSize - 1;
+            bytes = {System::Net::NonHdlc::FrameStream::kMarker, System::Net::NonHdlc::Frame::kVersion,
+                     static_cast<unsigned char>(payload), static_cast<unsigned char>(payload >> 8)};
+            bytes.resize(padding - 1, 0x5A);
+            bytes.push_back(System::Net::NonHdlc::FrameStream::kMarker);
+        } else {
+            bytes.assign(padding, System::Net::Hdlc::EscapeStreamFilter::kFlag);
+        }
+    }
+    Bytes const rest = in.rest();
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    if (unframed)
         Check<System::Net::NonHdlc::FrameStream, System::Net::NonHdlc::Frame>(
             bytes, completeAtEnd, step, System::Net::NonHdlc::FrameStream::kMaxPayload);
     else

@@ -222,7 +222,16 @@ def stream_seeds():
     hdlc.append(b"".join(hdlc[:6]))
     hdlc.append(b"\x7E\x7E" + hdlc_encode(bytes(range(40))) + b"\x7D\x7E" + hdlc_encode(b"\x7D\x7E")[:-1])
     unframed = [marked(b) for b in bodies] + [b"".join(marked(b) for b in bodies[:6])] + bodies[:10]
-    frames = ([bytes([0, 0]) + h for h in hdlc] + [bytes([2, 1]) + h for h in hdlc[:10]]
+    # Across the end of the read-ahead: the first s bytes of the stream end
+    # its first fill, s up to 255 (the stream's first escape, the byte
+    # before its last flag, the length field, the end marker).
+    def across(option, stream, s):
+        return bytes([option, 0, min(max(s, 0), 255)]) + stream
+    joined = b"".join(marked(b) for b in bodies[:6])
+    spanning = ([across(4, h, h.find(b"\x7D") + 1) for h in hdlc if b"\x7D" in h][:6]
+                + [across(4, h, len(h) - 1) for h in hdlc[-2:]]
+                + [across(5, joined, s) for s in (3, len(marked(bodies[0])) - 1, len(joined) - 1)])
+    frames = ([bytes([0, 0]) + h for h in hdlc] + spanning + [bytes([2, 1]) + h for h in hdlc[:10]]
               + [bytes([1, 0]) + u for u in unframed] + [bytes([3, 3]) + u for u in unframed[:10]])
     write("frame_stream", frames)
 
