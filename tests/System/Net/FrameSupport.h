@@ -11,16 +11,6 @@
 typedef System::Io::BasicMemoryStream<unsigned char> MemoryStream;
 typedef Lang::Containers::BasicSharedBuffer<unsigned char> ByteBuffer;
 
-inline Rc::Pointer<MemoryStream> StreamOf(Bytes const& bytes)
-{
-    Rc::Pointer<MemoryStream> stream;
-    stream.create();
-    if (!bytes.empty())
-        stream->write(bytes.data(), bytes.size());
-    stream->seek(0, System::Io::SeekFrom::Begin);
-    return stream;
-}
-
 // Appends at the end of a memory stream without moving its read position.
 inline void Arrive(Rc::Pointer<MemoryStream> const& stream, Bytes const& bytes)
 {
@@ -44,3 +34,16 @@ public:
         return MemoryStream::read(data, std::min<unsigned long long>(n, 1));
     }
 };
+
+// A memory stream over the bytes, standing at their start; one of a class
+// derived from it when asked (StreamOf<TrickleStream>).
+template <class Stream = MemoryStream>
+Rc::Pointer<MemoryStream> StreamOf(Bytes const& bytes)
+{
+    Rc::Pointer<Stream> stream;
+    stream.create();
+    if (!bytes.empty())
+        stream->write(bytes.data(), bytes.size());
+    stream->seek(0, System::Io::SeekFrom::Begin);
+    return stream;
+}

@@ -251,11 +251,7 @@ TEST(HdlcFrameStream, RunsAcrossTheEndOfTheReadAhead)
         ASSERT_LT(row.split, FrameStream::kReadAheadSize) << row.name;
         Bytes const raw = Bytes(FrameStream::kReadAheadSize - row.split, 0x7E) + row.raw;
         EXPECT_EQ(ReadAll(raw), row.frames) << row.name;
-        Rc::Pointer<TrickleStream> trickle;
-        trickle.create();
-        trickle->write(raw.data(), raw.size());
-        trickle->seek(0, System::Io::SeekFrom::Begin);
-        EXPECT_EQ(ReadAll(trickle, false), row.frames) << row.name << ", a byte per read";
+        EXPECT_EQ(ReadAll(StreamOf<TrickleStream>(raw), false), row.frames) << row.name << ", a byte per read";
     }
 }
 
@@ -432,12 +428,7 @@ TEST(HdlcFrameStream, RoundTrips)
         EXPECT_TRUE(frames[i].crcOk) << i;
     }
     // The same through a stream that hands out single bytes.
-    Rc::Pointer<TrickleStream> trickle;
-    trickle.create();
-    Bytes const raw = BytesOf(*bytes->getBuffer());
-    trickle->write(raw.data(), raw.size());
-    trickle->seek(0, System::Io::SeekFrom::Begin);
-    EXPECT_EQ(ReadAll(trickle, false).size(), bodies.size());
+    EXPECT_EQ(ReadAll(StreamOf<TrickleStream>(BytesOf(*bytes->getBuffer())), false).size(), bodies.size());
 }
 
 std::unique_ptr<sSharedBuffer> StoreBuffer(Bytes const& bytes)

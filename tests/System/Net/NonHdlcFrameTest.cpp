@@ -60,11 +60,7 @@ TEST(NonHdlcFrameStream, ShortReadsAreReadOn)
 {
     Bytes payload(300, 0x5C);
     Bytes raw = Hex("7E 01 2C 01") + payload + Hex("7E");
-    Rc::Pointer<TrickleStream> trickle;
-    trickle.create();
-    trickle->write(raw.data(), raw.size());
-    trickle->seek(0, System::Io::SeekFrom::Begin);
-    std::vector<std::string> const frames = ReadAll(trickle);
+    std::vector<std::string> const frames = ReadAll(StreamOf<TrickleStream>(raw));
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], ToHex(payload));
 }
@@ -124,11 +120,7 @@ TEST(NonHdlcFrameStream, FramesAcrossTheEndOfTheReadAhead)
         std::vector<Bytes> expected = {padding};
         expected.insert(expected.end(), row.payloads.begin(), row.payloads.end());
         EXPECT_EQ(Payloads(StreamOf(raw)), expected) << row.name;
-        Rc::Pointer<TrickleStream> trickle;
-        trickle.create();
-        trickle->write(raw.data(), raw.size());
-        trickle->seek(0, System::Io::SeekFrom::Begin);
-        EXPECT_EQ(Payloads(trickle), expected) << row.name << ", a byte per read";
+        EXPECT_EQ(Payloads(StreamOf<TrickleStream>(raw)), expected) << row.name << ", a byte per read";
     }
 }
 
