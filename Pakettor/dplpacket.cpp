@@ -190,7 +190,8 @@ unsigned short DPLPacket::getPacketLength(const char* data) const
 void DPLPacket::writeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int snapLength)
 {
     // 1.
-    PKTG_Debug(kSource, kLineWriting, " Writing Seq no " + std::to_string(m_sequenceNumber) + " to pcap ");
+    if (PKTG_DebugEnabled())
+        PKTG_Debug(kSource, kLineWriting, " Writing Seq no " + std::to_string(m_sequenceNumber) + " to pcap ");
     // 2.
     if (!outputStream->good()) {
         PKTG_Ensure(kSource, kLineNotGood, "outputStream->good()");
