@@ -45,7 +45,7 @@ unsigned short Packet::getLength() const
 
 TimeStamp Packet::getTimeStamp() const
 {
-    return Mem::CheckedPointer<File const>(getFile())->getTimeStamp(impl()->getLogIndex());
+    return Mem::CheckedPointer<File const>(getFile())->timeStampOf(impl()->getLogIndex(), impl().get());
 }
 
 unsigned long long Packet::getPayloadLength() const
