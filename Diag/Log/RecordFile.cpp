@@ -71,6 +71,8 @@ void PacketSpanReader::read(Stream& stream, unsigned long long& position, unsign
         unsigned long long const got = System::Io::readFully(stream, piece.data(), piece.size());
         position += got;
         m_bytes.insert(m_bytes.end(), piece.data(), piece.data() + got);
+        if (got < piece.size())
+            std::memset(piece.data() + got, 0, piece.size() - got);
     }
     m_entry = entry;
     m_valid = m_bytes.size() == span;
@@ -171,15 +173,6 @@ RecordFileImpl::Stream& RecordFileImpl::packetStream(unsigned long long index)
     return *file;
 }
 
-Rc::Pointer<System::Memory::SharedBuffer> RecordFileImpl::newPacketBuffer(unsigned long long dataSize)
-{
-    // Head and data in one allocation.
-    unsigned long long const size = std::max(dataSize, MIN_PACKET_DATA);
-    Rc::Pointer<System::Memory::SharedBuffer> buffer = System::Memory::MallocSharedBuffer::create(size);
-    std::memset(buffer->data(), 0, size);
-    return buffer;
-}
-
 bool RecordFileImpl::beginAppend(Record const* record, unsigned long long& start)
 {
     // Refused before anything changes: a file opened for reading would take
@@ -233,6 +226,7 @@ void RecordFileImpl::close()
         return;
     m_packetIndex = std::make_unique<PacketIndex>();
     m_spanReader.forget();
+    m_lastPacket.reset();
     Rc::Pointer<Stream> const stream = m_stream;
     m_stream.reset();
     // The buffered records and the file's own buffer go out first, so that
@@ -244,8 +238,20 @@ void RecordFileImpl::close()
 }
 
 RecordPacketImpl::RecordPacketImpl(unsigned long long index, Rc::Pointer<System::Memory::SharedBuffer> const& buffer)
-    : m_index(index), m_buffer(buffer)
+    : m_index(index), m_buffer(buffer), m_zeroFrom(buffer->capacity())
 {
+}
+
+void RecordPacketImpl::zeroFrom(unsigned long long filled)
+{
+    if (filled < m_zeroFrom)
+        std::memset(data() + filled, 0, m_zeroFrom - filled);
+    m_zeroFrom = filled;
+}
+
+bool RecordPacketImpl::reusableFor(unsigned long long size) const
+{
+    return getRef() == 1 && m_buffer->getRef() == 1 && m_buffer->capacity() == size;
 }
 
 unsigned long long RecordPacketImpl::getLogIndex() const
