@@ -161,8 +161,19 @@ Rc::Pointer<Packet> File::getPacket(unsigned long long index) const
     Lock const lock(m_mutex);
     if (!m_impl)
         throwClosed("getPacket");
+    if (m_lastPacket && m_lastPacket->getRef() == 1) {
+        try {
+            m_lastPacket->refetch([&] { return m_impl->getPacket(index); });
+        } catch (...) {
+            // Left empty: no one else holds it.
+            m_lastPacket.reset();
+            throw;
+        }
+        return m_lastPacket;
+    }
     Rc::Pointer<Packet> packet;
     packet.create(m_impl->getPacket(index), this);
+    m_lastPacket = packet;
     return packet;
 }
 
@@ -270,6 +281,7 @@ void File::close()
     // the facade closed.
     Rc::Pointer<FileImpl> const impl = m_impl;
     m_impl.reset();
+    m_lastPacket.reset();
     impl->close();
 }
 

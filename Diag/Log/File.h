@@ -176,6 +176,9 @@ private:
     // The implementation is one of the formats above, made by the facade:
     // a packet fetched again presents the record it presented before.
     bool m_ownFormat = false;
+    // The packet handed out last, made again for the next getPacket when
+    // nothing else holds it any more, so its view can be made again too.
+    mutable Rc::Pointer<Packet> m_lastPacket;
     mutable TimeStampCache m_timeStamps;
     mutable System::Threading::Mutex m_mutex;
 };

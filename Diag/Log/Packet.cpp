@@ -5,12 +5,6 @@
 
 namespace Diag::Log {
 
-namespace {
-
-constexpr char kNoImplMessage[] = "Packet implementation ptr is null";
-
-} // namespace
-
 Packet::Packet(Rc::Pointer<PacketImpl> const& impl, File const* file)
     : Handle(impl, file, kNoImplMessage, "Packet")
 {
