@@ -19,7 +19,8 @@ namespace {
 
 const char kSource[] = "OutputFile";
 
-// The lines of this file's messages and throws.
+// The fixed line numbers that the location texts of this file's messages and
+// throws carry: frozen values, never to be updated to this source's own lines.
 constexpr int kLineOpenRefused = 58;
 constexpr int kLineWriteFailed = 96;
 constexpr int kLineCloseFailed = 121;

@@ -50,11 +50,11 @@ void cPPPDataBin::SetTime(unsigned long long t)
     if (!m_buffer)
         return;
     unsigned char* head = m_buffer.get();
-    // 1. 100 ns ticks since 1980-01-06 00:00 UTC.
+    // 100 ns ticks since 1980-01-06 00:00 UTC.
     unsigned long long const ticks = ticksSince1980(t);
-    // 2. Seconds since 1970-01-01.
+    // Seconds since 1970-01-01.
     unsigned long long const seconds = (ticks + kTicks1970To1980) / kTicksPerSecond;
-    // 3. The head; the data length is filled when the record is written.
+    // The head; the data length is filled when the record is written.
     head[kPPPRecordResetTimeOffset] = kPPPRecordResetTime;
     PutBE32(head + kPPPRecordSecondsOffset, static_cast<u32>(seconds));
     head[kPPPRecordTimeStepOffset] = kPPPRecordTimeStep;
@@ -136,7 +136,7 @@ bool cPPPLogger::openFile()
 unsigned int cPPPLogger::ProcessPacket(const char* data, unsigned int length, unsigned long long time,
                                        CommonLogCodes code)
 {
-    // 1. The bin of the code's direction.
+    // The bin of the code's direction.
     cPPPDataBin* bin = nullptr;
     if (code == m_firstCode)
         bin = &m_sentBin;
@@ -147,7 +147,7 @@ unsigned int cPPPLogger::ProcessPacket(const char* data, unsigned int length, un
     if (length == 0)
         return 0;
 
-    // 2. The walk, in the bin's frame state.
+    // The walk, in the bin's frame state.
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
     unsigned int i = 0;
     while (i < length) {
@@ -167,23 +167,23 @@ unsigned int cPPPLogger::ProcessPacket(const char* data, unsigned int length, un
             continue;
         }
         // The closing flag.
-        // 2.1 The file, created on the first complete frame (or reopened).
+        // The file, created on the first complete frame (or reopened).
         if (!openFile()) {
             PKTG_Ostream& out = PKTG_StandardOutput();
             out << kOpenFailed << m_path.toString().c_str();
             out.flush();
             return kPPPOpenFailed;
         }
-        // 2.2 to 2.4; a failed write is reported by the file.
+        // The closing flag ends the record, which is written and the bin emptied;
+        // a failed write is reported by the file.
         bin->Append(kFlag);
         bin->WriteBuffer(m_file);
         if (bin->m_length != 0)
             std::memset(bin->m_buffer.get(), 0, bin->m_length);
         bin->m_length = 0;
         bin->m_state = cPPPDataBin::kOutsideFrame;
-        // 2.5 The same flag, now outside a frame, opens the next one.
+        // The same flag, now outside a frame, opens the next one.
     }
-    // 3.
     return length;
 }
 

@@ -24,7 +24,8 @@ namespace {
 
 constexpr const char* kSource = "Pakettor";
 
-// The lines of this file's log statements.
+// The fixed line numbers that the location texts of this file's log lines
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kLineInvalidOption = 345;
 constexpr int kLineInvalidLetter = 357;
 constexpr int kLineSecondLaunch = 365;
@@ -259,25 +260,25 @@ void runLogFailed(const System::Path& path)
     PKTG_MarkRunFailed();
 }
 
-// Steps 1 to 16 of a run; exceptions leave it for the handler of PCAP_main.
+// One run, from the command line to the closed outputs; exceptions leave it
+// for the handler of PCAP_main.
 int runCapture(int argc, char** argv)
 {
-    // 1. The run log's stream is made when it is opened (step 11).
+    // The run log's stream is made when it is opened, once its name is known.
     std::optional<tRunLog> runLog;
     cRunStreams streams(runLog);
 
-    // 2.
+    // The arguments as texts, a null one as empty.
     std::vector<Lang::String> arguments;
     for (int i = 0; i < argc; ++i)
         arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
 
-    // 3.
     System::Path input;
     System::Path output;
     PKTG_log_settings_enum bits = static_cast<PKTG_log_settings_enum>(0);
     bool parsed = parse_command_line(argc, arguments, input, output, bits);
 
-    // 4. and 5., before the parse result.
+    // Help and version, before the parse result.
     if (bits & PKTG_HELP) {
         PKTG_Help(argv[0]);
         return endProcess(kExitAfterHelpOrVersion);
@@ -287,33 +288,32 @@ int runCapture(int argc, char** argv)
         return endProcess(kExitAfterHelpOrVersion);
     }
 
-    // 6.
+    // A command line that was refused: the usage text, and the run fails.
     if (!parsed) {
         PKTG_Help(argv[0]);
         return kResultFailure;
     }
 
-    // 7.
+    // Without an input or an output the run is in GUI mode; without an input
+    // it ends here.
     if (input.str().empty()) {
         gGUIMode = 1;
         PKTG_LogText(kSource, kLineNoInput, "You must select an input file.");
         return kResultFailure;
     }
 
-    // 8.
     if (output.str().empty())
         gGUIMode = 1;
 
-    // 9.
+    // The extension "dlf" sets the option bit of -d.
     process_input_filename(input.getExtension().str(), bits);
 
-    // 10.
     if (output.str().empty()) {
         PKTG_LogText(kSource, kLineNoOutput, "You must select an output file.");
         return kResultFailure;
     }
 
-    // 11. The run log's name is made from the title as it stands. It may
+    // The run log's name is made from the title as it stands. It may
     // replace neither the input nor anything but a file or a link, and
     // nothing is written when it would.
     Lang::StringUtf16 title = input.getTitle().str();
@@ -323,11 +323,11 @@ int runCapture(int argc, char** argv)
     PKTG_RefuseNonFile(runLogPath);
     runLog.emplace(runLogPath, std::ios_base::out | std::ios_base::trunc);
 
-    // 12.
+    // The run's log and error streams go to the run log once it is open.
     if (runLog->good())
         streams.point();
 
-    // 13. The walk closes every output it opened: a failure met on the
+    // The walk closes every output it opened: a failure met on the
     // way (a write, a close) or a run log that lost lines fails the run.
     std::unique_ptr<CDPL_DLFtoPCAP> converter = std::make_unique<CDPL_DLFtoPCAP>(input, output, title, bits);
     bool converted = converter->ParseRawDLF();
@@ -338,11 +338,9 @@ int runCapture(int argc, char** argv)
 
     int result = kResultSuccess;
     if (!converted) {
-        // 14.
         PKTG_LogText(kSource, kLineGenerationFailed, "\n\nPCAP Generation Failed!");
         result = kResultFailure;
     } else {
-        // 15.
         PKTG_LogText(kSource, kLineGenerationCompleted, "PCAP Generation Completed Successfully!");
         if (bits & PKTG_TSHARK) {
             if (!executeTShark()) {
@@ -354,7 +352,7 @@ int runCapture(int argc, char** argv)
         }
     }
 
-    // 16. The streams first (a run log that cannot be closed whole fails
+    // The streams first (a run log that cannot be closed whole fails
     // the run), then the converter.
     if (!streams.restoreAndClose() && runLogWritten) {
         runLogFailed(runLogPath);

@@ -19,7 +19,8 @@ namespace {
 
 const char kSource[] = "dlftopcap";
 
-// The lines of this file's messages.
+// The fixed line numbers that the location texts of this file's messages
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kLineShortFrame = 348;
 constexpr int kLineRequestShort = 459;
 constexpr int kLineRequestEntries = 468;
@@ -96,14 +97,16 @@ constexpr unsigned int kEntrySize = 8;                                // u32 IID
 constexpr unsigned int kEntryValueOffset = 4;
 constexpr unsigned int kMaxResponseDescription = 32;
 
-// The subsystem command codes.
+// The subsystem command codes. The records of the unused commands carry
+// nothing the capture needs and pass without a message; codes 0 and from 6
+// on are reported as unmatched.
 enum eDplCommand : std::uint16_t {
     kCommandReserved = 0,
-    kCommandOne = 1,
-    kCommandTwo = 2,
+    kCommandUnusedFirst = 1,
+    kCommandUnusedSecond = 2,
     kCommandInterfaceDescription = 3, // response: the interface's description
     kCommandLogging = 4,              // request: enable logging; response: link types
-    kCommandFive = 5,
+    kCommandUnusedLast = 5,
 };
 
 // QoS flow records: the flow's IID first.
@@ -137,22 +140,20 @@ unsigned char interfaceIdOf(std::uint32_t iid)
 
 CDPL_DLFtoPCAP::CDPL_DLFtoPCAP(const System::Path& input, const System::Path& outputDirectory,
                                const Lang::StringUtf16& title, PKTG_log_settings_enum optionBits)
-    // 1.
     : m_inputPath(input), m_outputPath(outputDirectory), m_title(title), m_fileManager(nullptr), m_LLogger(nullptr),
       m_UMLogger(nullptr), m_RMLogger(nullptr), m_ANLogger(nullptr),
-      // 4.
       m_ifaceDescStatus(DPL_IFACE_DESC_NOT_SEEN), m_headerVersion(DPL_LOGGING_HEADER_NONE), m_lastSeqNumber(0),
       m_repeatCount(0)
 {
     try {
-        // 3. first: the loggers' files are among the run's open files. No
-        // output may replace the input.
+        // The file manager first: the loggers' files are among the run's open
+        // files. No output may replace the input.
         m_fileManager = new FileManager(m_outputPath, m_title);
         LogPoint::setFileManager(m_fileManager);
         DPLLogpoint::setRunBounds(&m_bounds);
         cOutputFile::setRunInput(m_inputPath);
-        // 2. Each file is named by the title and the kind's suffix, one
-        // component of the output directory as it stands.
+        // One logger per kind not suppressed. Each file is named by the title and
+        // the kind's suffix, one component of the output directory as it stands.
         cPPPLogger** loggers[] = {&m_LLogger, &m_UMLogger, &m_RMLogger, &m_ANLogger};
         for (unsigned int i = 0; i < std::size(kPPPLoggerKinds); ++i) {
             const sPPPLoggerKind& kind = kPPPLoggerKinds[i];
@@ -210,15 +211,14 @@ bool CDPL_DLFtoPCAP::ParseRawDLF()
 bool CDPL_DLFtoPCAP::walk()
 {
     try {
-        // 1.
+        // The log, through the reader that its extension picks.
         Rc::Pointer<Diag::Log::File> file = Diag::Log::File::open(
             m_inputPath, System::Io::FileAccessMode::Read, Lang::String("Pakettor"), 0, 0, Lang::String(),
             Rc::Pointer<Diag::VShrink3Hash>(), Rc::Pointer<Diag::VShrink4Hash>(), nullptr,
             Diag::Log::File::Progress(nullptr));
-        // 2.
         std::uint32_t dplFrames = 0;
         bool converted = true;
-        // 3. The count is asked again before every packet.
+        // The count is asked again before every packet.
         for (unsigned long long index = 0; index < file->getPacketCount(); ++index) {
             try {
                 Rc::Pointer<Diag::Log::Packet> packet = file->getPacket(index);
@@ -246,7 +246,7 @@ bool CDPL_DLFtoPCAP::walk()
                 converted = false;
             }
         }
-        // 4. Releasing the file closes it.
+        // Releasing the file closes it.
         return converted;
     } catch (const PKTG_RunFailure&) {
         // Its site has logged why and ended the run.
@@ -299,19 +299,20 @@ void CDPL_DLFtoPCAP::dispatch(unsigned short code, unsigned long long timeStamp,
 
 void CDPL_DLFtoPCAP::parse_dpl_logframe(unsigned long long timeStamp, char* data, unsigned int length)
 {
-    // 1. The first-frame flag, gFirstDplFrame, is cleared in step 7.
-    // 2.
+    // The first-frame flag, gFirstDplFrame, is cleared once the frame is handled.
     if (length < kDplHeaderSize) {
         PKTG_Ensure(kSource, kLineShortFrame, "data_len >= sizeof ( DPL_HDR )");
         return;
     }
-    // 3.
+    // The header, and its version from the IID's version bits.
     _dpl_hdr header = read_dpl_hdr(bytes(data));
     data += kDplHeaderSize;
     length -= kDplHeaderSize;
     const bool version2 = (header.iid & kIidVersion2Bits) == kIidVersion2Bits;
     m_headerVersion = version2 ? DPL_LOGGING_HEADER_UNIDIR : DPL_LOGGING_HEADER_BIDIR;
-    // 4.
+    // A version-2 frame: the first frame's sequence number, and one that
+    // differs from the last, is checked for lost packets; a repeated one is
+    // counted. The IID gets its direction bit.
     if (version2) {
         const std::uint32_t s = header.seq_num;
         if (gFirstDplFrame) {
@@ -326,25 +327,24 @@ void CDPL_DLFtoPCAP::parse_dpl_logframe(unsigned long long timeStamp, char* data
         header.iid |= kIidDirectionBit;
         m_lastSeqNumber = s;
     }
-    // 5. Creating a twin clears the sequence state just stored.
+    // Creating a twin clears the sequence state just stored.
     Interface* interface = getInterface(interfaceIdOf(header.iid));
-    // 6.
     interface->logData(header, data, length, timeStamp, m_ifaceDescStatus, m_headerVersion);
-    // 7.
     gFirstDplFrame = false;
 }
 
 void CDPL_DLFtoPCAP::process_seq_number(unsigned int sequenceNumber)
 {
     const std::uint32_t s = sequenceNumber;
-    // 1.
+    // The number expected after the last one and its repeats.
     const std::uint32_t expected = (m_lastSeqNumber + m_repeatCount) & kSequenceMask;
-    // 2.
+    // The window's upper end, wrapped past the largest sequence number.
     const long long adjust = MAX_SEQ_NUMBER - PACKET_LOG_WINDOW_SIZE < static_cast<long long>(expected) ? MAX_SEQ_NUMBER
                                                                                                         : 0;
     const std::uint32_t upper =
         static_cast<std::uint32_t>(static_cast<long long>(expected) - adjust + PACKET_LOG_WINDOW_SIZE) & kSequenceMask;
-    // 3.
+    // A number inside the window two or more past the expected one means lost
+    // packets.
     const std::uint32_t difference = (s - expected) & kSequenceMask;
     bool gap = false;
     if (expected <= s && s <= upper) {
@@ -356,7 +356,6 @@ void CDPL_DLFtoPCAP::process_seq_number(unsigned int sequenceNumber)
             gap = ((static_cast<std::uint32_t>(static_cast<long long>(s) - expected + MAX_SEQ_NUMBER) & kSequenceMask) &
                    kGapBits) != 0;
     }
-    // 4.
     if (gap)
         for (auto& entry : m_interfaces)
             entry.second->IncrementPktCountBy(difference);
@@ -364,16 +363,15 @@ void CDPL_DLFtoPCAP::process_seq_number(unsigned int sequenceNumber)
 
 Interface* CDPL_DLFtoPCAP::getInterface(unsigned char id)
 {
-    // 1.
     auto found = m_interfaces.find(id);
     if (found != m_interfaces.end())
         return found->second;
-    // 2.
     Interface* interface = createInterface(id);
-    // 3.
+    // Only a dropped-packets twin is described when it is made.
     if ((id & kInterfaceTwinBit) == 0)
         return interface;
-    // 4.
+    // The twin's description: its base interface's name, or the base's number,
+    // followed by "_Dropped_packets".
     const unsigned char base = static_cast<unsigned char>(id & ~kInterfaceTwinBit);
     auto baseInterface = m_interfaces.find(base);
     std::string description =
@@ -439,13 +437,12 @@ cPPPLogger* CDPL_DLFtoPCAP::loggerOf(CommonLogCodes code) const
 void CDPL_DLFtoPCAP::parse_legacy_ppp_log_frame(CommonLogCodes code, unsigned long long timeStamp, char* data,
                                                 unsigned int length)
 {
-    // 1. and 2.
+    // The logger of the code's kind; a suppressed kind has none.
     cPPPLogger* logger = loggerOf(code);
     if (logger == nullptr)
         return;
-    // 3. Listed for every frame, opened or not.
+    // Listed for every frame, opened or not.
     FileNameList::getInstance().insertFileName(logger->GetPath());
-    // 4.
     logger->ProcessPacket(data, length, timeStamp, code);
 }
 
@@ -495,36 +492,36 @@ Interface* CDPL_DLFtoPCAP::entriesRecord(const char* data, unsigned int length, 
 
 void CDPL_DLFtoPCAP::parse_diag_request(_log_hdr&, char* data, unsigned int length)
 {
-    // 1.
+    // Only the DPL subsystem's commands.
     std::uint16_t command = 0;
     if (!dplSubsystemCommand(data, length, command))
         return;
     switch (command) {
-    case kCommandOne:
-    case kCommandTwo:
+    case kCommandUnusedFirst:
+    case kCommandUnusedSecond:
     case kCommandInterfaceDescription:
-    case kCommandFive:
-        // 2.
+    case kCommandUnusedLast:
+        // Known commands whose records carry nothing for the capture.
         return;
     case kCommandLogging: {
-        // 3.1 to 3.3
+        // Enable logging: the interface and its entries, each an IID and a snap
+        // length.
         unsigned int entries = 0;
         Interface* interface = entriesRecord(data, length, kLineRequestShort, kLineRequestEntries,
                                              "data_len >= num_iids * sizeof( Uint32 ) * 2", entries);
         if (interface == nullptr)
             return;
-        // 3.4
+        // Each IID logged in both directions with its snap length.
         for (unsigned int i = 0; i < entries; ++i) {
             const sEntry entry = entryAt(data, i);
             interface->enableBiDirLogging(entry.iid, entry.value);
         }
-        // 3.5
+        // Bytes after the entries are reported; the entries have taken effect.
         if (length - kEntriesOffset != entries * kEntrySize)
             PKTG_Ensure(kSource, kLineRequestLeftOver, "data_len == 0");
         return;
     }
     default:
-        // 4.
         PKTG_Debug(kSource, kLineRequestUnmatched, " Unmatched Command code " + std::to_string(command));
         return;
     }
@@ -532,40 +529,39 @@ void CDPL_DLFtoPCAP::parse_diag_request(_log_hdr&, char* data, unsigned int leng
 
 void CDPL_DLFtoPCAP::parse_diag_response(_log_hdr&, char* data, unsigned int length)
 {
-    // 1.
+    // Only the DPL subsystem's commands.
     std::uint16_t command = 0;
     if (!dplSubsystemCommand(data, length, command))
         return;
     switch (command) {
-    case kCommandOne:
-    case kCommandTwo:
-    case kCommandFive:
-        // 2.
+    case kCommandUnusedFirst:
+    case kCommandUnusedSecond:
+    case kCommandUnusedLast:
+        // Known commands whose records carry nothing for the capture.
         return;
     case kCommandInterfaceDescription: {
-        // 3.1
+        // The interface's description: the interface id, then the text.
         if (length < kDescriptionOffset) {
             PKTG_Ensure(kSource, kLineResponseDescriptionShort, "data_len >= sizeof ( Uint8 )");
             return;
         }
-        // 3.2 Up to a zero, the payload's end or 32 characters.
+        // The text, up to a zero, the payload's end or 32 characters.
         char description[kMaxResponseDescription + 1] = {};
         const unsigned int available = length - kDescriptionOffset;
         for (unsigned int i = 0; i < available && i < kMaxResponseDescription && data[kDescriptionOffset + i] != '\0';
              ++i)
             description[i] = data[kDescriptionOffset + i];
-        // 3.3
         getInterface(static_cast<unsigned char>(data[kInterfaceIdOffset]))->setDescription(description);
         return;
     }
     case kCommandLogging: {
-        // 4.1 to 4.3
+        // Link types: the interface and its entries, each an IID and a link type.
         unsigned int entries = 0;
         Interface* interface = entriesRecord(data, length, kLineResponseLinkTypesShort, kLineResponseEntries,
                                              "data_len >= 2 * sizeof (Uint32) * num_iids", entries);
         if (interface == nullptr)
             return;
-        // 4.4 Bytes after the entries are not read.
+        // Bytes after the entries are not read.
         for (unsigned int i = 0; i < entries; ++i) {
             const sEntry entry = entryAt(data, i);
             interface->setLinkType(entry.iid, entry.value);
@@ -573,7 +569,6 @@ void CDPL_DLFtoPCAP::parse_diag_response(_log_hdr&, char* data, unsigned int len
         return;
     }
     default:
-        // 5.
         PKTG_Debug(kSource, kLineResponseUnrecognized, "Unrecognized Command " + std::to_string(command) + " response");
         return;
     }
@@ -581,28 +576,25 @@ void CDPL_DLFtoPCAP::parse_diag_response(_log_hdr&, char* data, unsigned int len
 
 void CDPL_DLFtoPCAP::parse_qos_requested(_log_hdr&, char* data, unsigned int length)
 {
-    // 1.
+    // The debug line comes first, whatever the payload.
     PKTG_Debug(kSource, kLineQosRequested, "Found QOS new Flow Request, logging new flow");
-    // 2.
     if (length < kQosIidSize) {
         PKTG_Ensure(kSource, kLineQosRequestedShort, "data_len >= sizeof ( Uint32 )");
         return;
     }
-    // 3.
     const std::uint32_t iid = GetLE32(bytes(data));
     getInterface(interfaceIdOf(iid))->setFlowLogging(iid);
 }
 
 void CDPL_DLFtoPCAP::parse_qos_state(_log_hdr&, char* data, unsigned int length)
 {
-    // 1.
+    // The debug line comes first, whatever the payload.
     PKTG_Debug(kSource, kLineQosState, "Found QOS State, Closing Flow");
-    // 2.
     if (length < kQosIidSize) {
         PKTG_Ensure(kSource, kLineQosStateShort, "data_len >= sizeof ( Uint32 )");
         return;
     }
-    // 3. Ten times, not once.
+    // A new flow on the IID's log point ten times, not once.
     const std::uint32_t iid = GetLE32(bytes(data));
     for (int i = 0; i < kQosStateNewFlows; ++i)
         getInterface(interfaceIdOf(iid))->setFlowLogging(iid);
@@ -610,23 +602,22 @@ void CDPL_DLFtoPCAP::parse_qos_state(_log_hdr&, char* data, unsigned int length)
 
 void CDPL_DLFtoPCAP::parse_iface_desc_and_status(char* data, unsigned int length)
 {
-    // 1.
     if (length < kIfaceDescMinimum) {
         PKTG_Ensure(kSource, kLineIfaceDescShort, "data_len >= sizeof ( DPL_HDR )");
         return;
     }
-    // 2.
+    // A record too long for the text buffer is ignored.
     if (length > kIfaceDescMaximum)
         return;
-    // 3. The buffer's last byte stays zero.
+    // The buffer's last byte stays zero.
     char description[kIfaceDescMaxText + 1] = {};
     std::memcpy(description, data + kIfaceDescTextOffset, length - kIfaceDescTextOffset);
-    // 4.
+    // The log has now shown an interface description and status record.
     m_ifaceDescStatus = DPL_IFACE_DESC_SEEN;
-    // 5.
+    // The interface id: bits 16-23 of the first word.
     const unsigned char id = static_cast<unsigned char>((GetLE32(bytes(data)) >> kIidInterfaceShift) & kInterfaceIdMask);
     set_iface_description(id, description);
-    // 6. A twin is described, never created, here.
+    // A twin is described, never created, here.
     const unsigned char twin = static_cast<unsigned char>(id | kInterfaceTwinBit);
     if (m_interfaces.find(twin) != m_interfaces.end()) {
         std::string twinDescription(Xtl::format("%s_Dropped_packets", description).c_str());

@@ -11,6 +11,8 @@
 namespace {
 
 const char kSource[] = "dpllogpoint";
+// The fixed line numbers that the location texts of this file's messages
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kLineStraggler = 89;
 constexpr int kLineRestart = 104;
 constexpr int kLineTimestamps = 142;
@@ -84,7 +86,9 @@ void DPLLogpoint::logDataExt(_dpl_hdr& header, char* data, unsigned int length, 
                              dpl_iface_desc_status status)
 {
     unsigned short q = header.seq_num;
-    // 1.
+    // The window starts at the number of the packet in hand (the frame is new
+    // unless it continues it), of the frame itself when it is the first, else
+    // of the last packet written.
     unsigned short s;
     bool isNew = true;
     if (m_currentPacket != nullptr) {
@@ -96,7 +100,8 @@ void DPLLogpoint::logDataExt(_dpl_hdr& header, char* data, unsigned int length, 
     } else {
         s = m_lastSequenceNumber;
     }
-    // 2.
+    // A number outside the window: one of 2 or more within the drop tolerance
+    // is dropped with a warning; any other restarts the numbering.
     sWindow window = windowFrom(s);
     bool restart = false;
     if (!window.holds(q)) {
@@ -111,35 +116,35 @@ void DPLLogpoint::logDataExt(_dpl_hdr& header, char* data, unsigned int length, 
         }
         restart = true;
     }
-    // 3.
+    // The frame is taken: the count of frames dropped since the last good one
+    // starts again, and a new packet writes out the one in hand.
     m_packetsSinceGood = 0;
     if (isNew && m_currentPacket != nullptr)
         writeOutPacket();
-    // 4.
+    // A restart before any interface description resets the log point.
     if (restart && status == DPL_IFACE_DESC_NOT_SEEN) {
         PKTG_Debug(kSource, kLineRestart, "KRT interfaceReset on logpoint: " + std::to_string(m_iid));
         reset();
     }
-    // 5.
+    // A new packet: the numbers skipped since the last one become lost-packet
+    // records, unless the numbering restarted.
     if (isNew) {
         if (!restart && m_lastSequenceNumber != q)
             outputMalformedPacketRange(m_lastSequenceNumber, q, m_lastTimeStamp, timeStamp);
-        // 6. and 7. at once for a packet in one frame.
+        // A packet in one frame is complete at once: written straight from
+        // the frame, with no packet in hand.
         if (header.seg_num == kLastSegmentBit) {
             writeWholePacket(header, data, length, timeStamp);
-            // 8.
             m_firstPacket = false;
             keepHeldPacketsBounded();
             return;
         }
         startPacket(q);
     }
-    // 6.
     insertSegment(header, data, length, timeStamp);
-    // 7.
+    // A complete packet is written at once.
     if (m_currentPacket->isComplete())
         writeOutPacket();
-    // 8.
     m_firstPacket = false;
     // The run's packets in hand within their bound.
     keepHeldPacketsBounded();
@@ -224,31 +229,27 @@ cCaptureStream* DPLLogpoint::outputStream()
 
 void DPLLogpoint::writeOutPacket()
 {
-    // 1.
     if (m_currentPacket == nullptr)
         return;
-    // 2.
     if (m_lastTimeStamp > m_currentPacket->getTimeStamp())
         PKTG_Warning(kSource, kLineTimestamps, "Timestamps not in order");
-    // 3.
+    // The packet becomes the last one written.
     m_lastTimeStamp = m_currentPacket->getTimeStamp();
     m_lastSequenceNumber = m_currentPacket->getSequenceNumber();
-    // 4. and 5.
+    // Written to the log point's capture file, cut at its snap length.
     cCaptureStream* stream = outputStream();
     m_currentPacket->writeToPcap(stream, stream->getSnapLen());
-    // 6.
     dropPacket();
 }
 
 void DPLLogpoint::outputMalformedPacketRange(unsigned short from, unsigned short to, unsigned long long fromTimeStamp,
                                              unsigned long long toTimeStamp)
 {
-    // 1.
     cCaptureStream* stream = outputStream();
-    // 2.
+    // The numbers strictly between from and to, wrapping past 65535, each
+    // stamped one unit later than the last, up to toTimeStamp - 1.
     unsigned short n = static_cast<unsigned short>(from + 1);
     unsigned long long t = fromTimeStamp;
-    // 3.
     auto between = [from, to](unsigned short number) { return from < to ? number < to : number > from || number < to; };
     while (between(n)) {
         if (t < toTimeStamp - 1)

@@ -13,6 +13,8 @@
 namespace {
 
 const char kSource[] = "dplpacket";
+// The fixed line numbers that the location texts of this file's messages
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kLineSegmentData = 92;
 constexpr int kLineOutOfOrder = 122;
 constexpr int kLineDuplicate = 131;
@@ -81,10 +83,8 @@ unsigned long long ipLengthOf(const char* data, unsigned int length, bool& ipHea
 // false (ensure text written) when the stream is not good.
 bool beginPacketRecord(Xtl::BasicOstream<char>* outputStream, unsigned short sequenceNumber)
 {
-    // 1.
     if (PKTG_DebugEnabled())
         PKTG_Debug(kSource, kLineWriting, " Writing Seq no " + std::to_string(sequenceNumber) + " to pcap ");
-    // 2.
     if (!outputStream->good()) {
         PKTG_Ensure(kSource, kLineNotGood, "outputStream->good()");
         return false;
@@ -176,7 +176,8 @@ void DPLPacket::insertSegment(_dpl_hdr& header, const char* data, unsigned int l
 {
     unsigned int segmentNumber = header.seg_num & kSegmentNumberMask;
     bool last = (header.seg_num & kLastSegmentBit) != 0;
-    // 1.
+    // A segment past the last slot adds the slots up to it and gives the packet
+    // its time stamp; one stamped earlier than the packet is out of order.
     if (segmentNumber >= m_numberOfSlots) {
         if (m_numberOfSlots != 0 && m_timeStamp > timeStamp)
             PKTG_Error(kSource, kLineOutOfOrder, "Segment numbers out of order");
@@ -184,9 +185,9 @@ void DPLPacket::insertSegment(_dpl_hdr& header, const char* data, unsigned int l
             m_timeStamp = timeStamp;
         m_numberOfSlots = segmentNumber + 1;
     }
-    // 3. first, so a failed copy leaves the packet as it was.
+    // The copy first, so a failed copy leaves the packet as it was.
     std::unique_ptr<Segment> segment(new Segment(static_cast<unsigned short>(segmentNumber), last, data, length));
-    // 2.
+    // A second segment of the same number replaces the first.
     auto [slot, received] = m_segments.try_emplace(static_cast<std::uint16_t>(segmentNumber), nullptr);
     if (!received) {
         PKTG_Ensure(kSource, kLineDuplicate, "!m_segments[ segmentNumber ]");
@@ -197,10 +198,8 @@ void DPLPacket::insertSegment(_dpl_hdr& header, const char* data, unsigned int l
     }
     slot->second = segment.release();
     m_heldBytes += length + kHeldBytesPerSegment;
-    // 4.
     if (last)
         m_finalSegmentReceived = true;
-    // 5.
     m_totalLength += length;
 }
 
@@ -231,10 +230,9 @@ void DPLPacket::writeWholeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned
 
 void DPLPacket::writeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int snapLength)
 {
-    // 1. and 2.
     if (!beginPacketRecord(outputStream, m_sequenceNumber))
         return;
-    // 3. The leading run: segments 0, 1, 2, ... up to the first one missing.
+    // The leading run: segments 0, 1, 2, ... up to the first one missing.
     unsigned int leading = 0;
     unsigned long long leadingLength = 0;
     for (auto it = m_segments.begin(); it != m_segments.end() && it->first == leading; ++it, ++leading)
@@ -247,30 +245,30 @@ void DPLPacket::writeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int 
         ipLength = ipLengthOf(first.segment_data, first.segment_length, ipHeader);
     }
 
-    // 4. A complete packet: all its bytes, on the wire as long as its first
+    // A complete packet: all its bytes, on the wire as long as its first
     // segment says, whatever the link type.
     unsigned long long capturedLength = leadingLength;
     unsigned long long wireLength = std::max(ipLength, leadingLength);
     const bool complete = isComplete();
     if (!complete) {
-        // 5.1
+        // An incomplete packet is reported with what it lacks.
         PKTG_Warning(kSource, kLineIncomplete,
                      "Incomplete packet seq no " + std::to_string(m_sequenceNumber) + " logging " +
                          std::to_string(leadingLength) + " bytes out of " + std::to_string(m_totalLength) +
                          " Missing " + std::to_string(m_numberOfSlots - m_numberOfSegments) +
                          " Segments, Final Segment recieved? " + (m_finalSegmentReceived ? "yes" : "no"));
-        // 5.2 The wire length counts one byte more than the placeholder
+        // The wire length counts one byte more than the placeholder
         // record holds, and no less than the length of the IP packet that
         // segment 0 begins.
         capturedLength = leadingLength + kPlaceholderSize;
         wireLength = std::max(capturedLength + kPlaceholderWireExtra, ipHeader ? ipLength : 0);
-        // 5.3 The placeholder takes the first missing slot, or a new last
+        // The placeholder takes the first missing slot, or a new last
         // one when every slot is filled; that only happens without the last
         // segment.
         if (leading == m_numberOfSlots && !m_finalSegmentReceived)
             PKTG_Ensure(kSource, kLineNoFinal, "m_finalSegmentReceived");
     }
-    // 6. The leading run (and the placeholder), cut at the snap length.
+    // The leading run (and the placeholder), cut at the snap length.
     cRecordWriter record(*outputStream, snapLength);
     record.header(m_timeStamp, capturedLength, wireLength);
     auto segment = m_segments.begin();
@@ -283,14 +281,12 @@ void DPLPacket::writeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int 
 void DPLPacket::writePcapMalformedPacket(Xtl::BasicOstream<char>* outputStream, unsigned int sequenceNumber,
                                          unsigned long long timeStamp, const char* text, unsigned int snapLength)
 {
-    // 1.
     PKTG_Warning(kSource, kLineMalformed, " Writing Malformed packet for Seq no " + std::to_string(sequenceNumber));
-    // 2.
     if (!outputStream->good()) {
         PKTG_Ensure(kSource, kLineMalformedNotGood, "outputStream->good()");
         return;
     }
-    // 3.
+    // The text and its terminating zero, one byte longer on the wire.
     const unsigned int capturedLength = static_cast<unsigned int>(std::strlen(text)) + 1;
     cRecordWriter record(*outputStream, snapLength);
     record.header(timeStamp, capturedLength, capturedLength + kPlaceholderWireExtra);

@@ -14,6 +14,8 @@
 namespace {
 
 const char kSource[] = "filemanager";
+// The fixed line numbers that the location texts of this file's messages
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kLineOutputStreamGood = 140;
 constexpr int kLineNameTaken = 188;
 
@@ -125,7 +127,8 @@ bool FileManager::closeFiles()
 
 System::Path FileManager::constructFileName(Interface* interface, LogPoint* logPoint)
 {
-    // 1. to 6.
+    // The interface's name, the link type, the flow or link number, the
+    // reset count when there was a reset, then the extension.
     std::ostringstream text;
     text << interface->getName().c_str() << "_" << logPoint->getLinkTypeName();
     switch (logPoint->getLogType()) {
@@ -188,7 +191,7 @@ FileManager::sNameEntry& FileManager::nameEntry(Interface* interface, LogPoint* 
 
 cCaptureStream* FileManager::getOutputStream(Interface* interface, LogPoint* logPoint)
 {
-    // 1.
+    // The log point's file name, and the stream already made under it.
     sNameEntry& entry = nameEntry(interface, logPoint);
     const System::Path& path = entry.path;
     if (entry.stream == nullptr) {
@@ -198,7 +201,7 @@ cCaptureStream* FileManager::getOutputStream(Interface* interface, LogPoint* log
     }
     cCaptureStream* stream = entry.stream;
     if (stream == nullptr) {
-        // 2. A new file: listed, created (a refusal passes out and keeps
+        // A new file: listed, created (a refusal passes out and keeps
         // nothing), headed, kept.
         FileNameList::getInstance().insertFileName(path);
         std::unique_ptr<cCaptureStream> created(new cCaptureStream(path, logPoint->getSnapLen()));
@@ -213,13 +216,12 @@ cCaptureStream* FileManager::getOutputStream(Interface* interface, LogPoint* log
         entry.stream = stream;
         writePCAPFileHeader(stream, logPoint);
     } else {
-        // 3. to 5. Reopened for appending when it was closed; one that
+        // Reopened for appending when it was closed; one that
         // failed stays closed.
         m_openFiles.use(stream->file());
     }
     if (stream->file().failed())
         stream->setstate(std::ios_base::badbit);
-    // 6.
     return stream;
 }
 

@@ -7,6 +7,8 @@
 namespace {
 
 const char kSource[] = "interface";
+// The fixed line number that the location text of this file's message
+// carries: a frozen value, never to be updated to this source's own line.
 constexpr int kLineCannotCreate = 90;
 
 const char kCannotCreate[] = "Cannot create new logpoint";
@@ -43,16 +45,17 @@ Interface::~Interface()
 void Interface::logData(_dpl_hdr& header, char* data, unsigned int length, unsigned long long timeStamp,
                         dpl_iface_desc_status status, dpl_logging_header_version version)
 {
-    // 1.
     LogPoint* logPoint = getLogPoint(header.iid);
     if (version == DPL_LOGGING_HEADER_UNIDIR) {
-        // 2.1 to 2.3
+        // Uni-directional: a log point of its own, numbered by the interface's
+        // count of packets.
         if (logPoint == nullptr)
             logPoint = enableUniDirLogging(header.iid, kDefaultSnapLen);
         header.seq_num = m_pktCount++;
         logPoint->logDataExt(header, data, length, timeStamp, status);
     } else {
-        // 3.1 to 3.3
+        // Bi-directional: log points in both directions; the frame is numbered by
+        // the interface only when its IID asks for it.
         if (logPoint == nullptr)
             logPoint = enableBiDirLogging(header.iid, kDefaultSnapLen);
         if ((header.iid & kIidInterfaceNumbersBit) != 0)
@@ -85,12 +88,12 @@ LogPoint* Interface::enableBiDirLogging(unsigned int iid, unsigned int snapLen)
 
 LogPoint* Interface::createNewLogPoint(unsigned int iid, unsigned int snapLen)
 {
-    // 1.
     if (LogPoint* existing = getLogPoint(iid)) {
         PKTG_Warning(kSource, kLineCannotCreate, kCannotCreate);
         return existing;
     }
-    // 2. and 3.; the map's node is made first, so a failed allocation leaks nothing.
+    // A PPP-in-HDLC link gets a PPP log point, anything else a DPL one; the map's
+    // node is made first, so a failed allocation leaks nothing.
     LogPoint*& slot = m_logPoints[iid];
     try {
         if (isPppInHdlcLink(iid))
@@ -101,11 +104,10 @@ LogPoint* Interface::createNewLogPoint(unsigned int iid, unsigned int snapLen)
         m_logPoints.erase(iid);
         throw;
     }
-    // 4.
+    // A link type announced before the log point existed.
     auto announced = m_linkTypes.find(iid);
     if (announced != m_linkTypes.end())
         slot->setLinkType(announced->second);
-    // 5.
     return slot;
 }
 

@@ -8,6 +8,8 @@
 namespace {
 
 const char kSource[] = "logpoint";
+// The fixed line number that the location text of this file's message
+// carries: a frozen value, never to be updated to this source's own line.
 constexpr int kLineCreating = 87;
 
 constexpr std::uint32_t kLinkTypeEthernet = 1;

@@ -9,7 +9,8 @@
 namespace {
 
 constexpr const char* kSource = "tshark";
-// The line of the Android-log message of this file.
+// The fixed line number that the location text of this file's Android-log
+// message carries: a frozen value, never to be updated to this source's own line.
 constexpr int kLineNotFound = 38;
 
 constexpr char kQuote[] = "\"";
@@ -29,21 +30,19 @@ System::Path findWiresharkPath(bool*)
 
 bool executeTShark()
 {
-    // 1.
     bool found = false;
     System::Path tool = findWiresharkPath(&found);
 
-    // 2.
     if (tool.str().empty()) {
         PKTG_LogLine(kSource, kLineNotFound, "Unable to find Wireshark (tshark) or Tethereal Path");
         *log_stream << "Could not find Wireshark (tshark) or tethereal path\n" << std::endl;
         return false;
     }
 
-    // 3.1
+    // The tool is tshark in the directory found.
     tool.setName(System::Path("tshark"));
 
-    // 3.2
+    // The options of the launch that the command line gave.
     FileNameList& list = FileNameList::getInstance();
     Lang::StringUtf16 options;
     if (!list.getTimeStampValue().empty())
@@ -53,18 +52,17 @@ bool executeTShark()
     if (list.getVerboseOption())
         options += Utf16(" -V");
 
-    // 3.3
+    // No capture file written: nothing to show.
     if (list.getFileNameCount() == 0)
         return true;
 
-    // 3.4
+    // The first capture file, shown as text in a file beside it.
     System::Path capture = list.extractFileName();
     Lang::StringUtf16 command =
         tool.str() + Utf16(" -r ") + Utf16(kQuote) + capture.str() + Utf16(kQuote) + options;
     System::Path output = capture;
     output.setExtension(System::Path("txt"));
 
-    // 3.5
     return runCmd(command, output);
 }
 

@@ -17,6 +17,8 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/DlfFileImpl";
+// The fixed line numbers that the location texts of this file's throws
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kClosedLine = 45;
 constexpr int kReadOnlyLine = 50;
 constexpr int kZeroLengthLine = 129;

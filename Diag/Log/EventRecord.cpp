@@ -31,6 +31,8 @@ struct LengthBytePayload
 };
 
 constexpr char kSource[] = "Diag/Log/EventRecord";
+// The fixed line numbers that the location texts of this file's throws
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kShortStampSetLine = 99;
 constexpr int kInvalidEndLine = 122;
 constexpr int kLengthRangeLine = 130;

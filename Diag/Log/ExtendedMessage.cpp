@@ -13,6 +13,8 @@ namespace Diag {
 namespace {
 
 constexpr char kSource[] = "Diag/ExtendedMessage";
+// The fixed line number that the location text of this file's throw
+// carries: a frozen value, never to be updated to this source's own line.
 constexpr int kInvalidRangeLine = 16;
 
 [[noreturn]] void throwInvalidRange(char const* function)

@@ -14,6 +14,8 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/File";
+// The fixed line numbers that the location texts of this file's throws
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kClosedLine = 42;
 constexpr int kReadOnlyDestinationLine = 47;
 
@@ -222,14 +224,14 @@ TimeStamp File::getTimeStamp(unsigned long long n) const
 TimeStamp File::timeStampOf(unsigned long long n, PacketImpl const* held) const
 {
     Lock const lock(m_mutex);
-    // 1. The cached entry; n past the cache throws.
+    // The cached entry; n past the cache throws.
     TimeStamp const cached = m_timeStamps.get(n);
-    // 2. Cached already.
+    // Cached already.
     if (cached.getValue() != 0)
         return cached;
-    // 3. Read from the packet's record as the format presents it: the
-    // record the packet holds when fetching it again would present the
-    // same, after the check the fetch makes first.
+    // Read from the packet's record as the format presents it: the record
+    // the packet holds when fetching it again would present the same, after
+    // the check the fetch makes first.
     TimeStamp stamp;
     if (held != nullptr && m_ownFormat) {
         if (!m_impl)
@@ -238,10 +240,10 @@ TimeStamp File::timeStampOf(unsigned long long n, PacketImpl const* held) const
     } else {
         stamp = getPacket(n)->getRecord()->getTimeStamp();
     }
-    // 4. A stamp of 0 is never cached.
+    // A stamp of 0 is never cached.
     if (stamp.getValue() != 0)
         m_timeStamps.set(n, stamp);
-    // 5. The raw value.
+    // The raw value.
     return stamp;
 }
 
@@ -252,17 +254,17 @@ void File::saveAs(System::Path const& path, Lang::String const& toolName, unsign
     Format const format = getFormat(path);
     if (format == Format::Vmdl || format == Format::Vmdl2)
         throwReadOnlyDestination();
-    // 1. The destination, by its extension.
+    // The destination, by its extension.
     Rc::Pointer<File> const destination =
         open(path, System::Io::FileAccessMode::ReadWrite, toolName, majorVersion, minorVersion, version,
              Rc::Pointer<VShrink3Hash>(), Rc::Pointer<VShrink4Hash>(), publisher, progress);
-    // 2. Every packet, the count asked again each time.
+    // Every packet, the count asked again each time.
     for (unsigned long long n = 0; n < getPacketCount(); ++n) {
         Rc::Pointer<Packet> const packet = getPacket(n);
         destination->appendPacket(packet->getRecord(), packet->getPcTime(), packet->getSubscriptionId(),
                                   packet->getProcessorId());
     }
-    // 3. Finished and dropped.
+    // Finished and dropped.
     destination->close();
 }
 

@@ -14,6 +14,8 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/FileCreator";
+// The fixed line numbers that the location texts of this file's throws
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kRecordLengthLine = 93;
 constexpr int kEventBytesLine = 260;
 
@@ -158,9 +160,9 @@ void FileCreator::writeResponseAt(Rc::Pointer<FileImpl> const& file, Rc::Pointer
                                   System::Time::DateTime const& pcTime, LogId const& logId,
                                   unsigned char subscriptionId, unsigned short processorId, unsigned depth) const
 {
-    // 1. The command code; a command without bytes throws here.
+    // The command code; a command without bytes throws here.
     unsigned char const code = *commandBytes(*command);
-    // 2. Select by it; only the raw packet takes the caller's log code.
+    // Select by it; only the raw packet takes the caller's log code.
     switch (code) {
     case DispatchCode::LogResponse:
         writeLogResponse(file, command, pcTime, subscriptionId, processorId);
@@ -185,7 +187,7 @@ void FileCreator::writeResponseAt(Rc::Pointer<FileImpl> const& file, Rc::Pointer
         writeCompressedFrameAt(file, command, pcTime, subscriptionId, processorId, depth);
         return;
     default:
-        // 3. Any other response is stored whole.
+        // Any other response is stored whole.
         writeRawPacket(*file, *command, pcTime, logId, subscriptionId, processorId, "writeResponse");
         return;
     }
@@ -202,17 +204,17 @@ void FileCreator::writeLogResponse(Rc::Pointer<FileImpl> const& file, Rc::Pointe
                                    System::Time::DateTime const& pcTime, unsigned char subscriptionId,
                                    unsigned short processorId) const
 {
-    // 1. The log-response header, then the log item's record header.
+    // The log-response header, then the log item's record header.
     unsigned char const* const bytes = commandBytes(*command);
     unsigned char const* const end = bytes + command->getSize();
     Lang::buffer_cast<LogResponseRecord const*>(bytes + sizeof(CommandRecord), end);
     unsigned char const* const itemBytes = bytes + kLogItemOffset;
     Record header = *Lang::buffer_cast<Record const*>(itemBytes, end);
-    // 2. An item is cut to what the frame holds; bytes after its declared
+    // An item is cut to what the frame holds; bytes after its declared
     // end are ignored.
     unsigned long long const present = bytesBetween(itemBytes, end);
     unsigned long long const length = header.getLength() < present ? header.getLength() : present;
-    // 3. An item shorter than a record header is skipped with a warning.
+    // An item shorter than a record header is skipped with a warning.
     if (length < Record::HEADER_SIZE) {
         m_publisher->send(App::MessageLevel::Warning, Lang::String(kConversionSource),
                           Lang::String(kInvalidItemSummary),
@@ -220,7 +222,7 @@ void FileCreator::writeLogResponse(Rc::Pointer<FileImpl> const& file, Rc::Pointe
         return;
     }
     header.setLength(static_cast<unsigned short>(length));
-    // 4. The item keeps its own time stamp unless the PC time is known.
+    // The item keeps its own time stamp unless the PC time is known.
     if (!pcTime.isZero())
         header.setTimeStamp(toTimeStamp(pcTime));
     appendStamped(*file, header, itemBytes + Record::HEADER_SIZE, subscriptionId, processorId);
@@ -230,26 +232,27 @@ void FileCreator::writeEventResponse(Rc::Pointer<FileImpl> const& file, Rc::Poin
                                      System::Time::DateTime const& pcTime, unsigned char subscriptionId,
                                      unsigned short processorId) const
 {
-    // 1. The event payload and its first event; end is the command's end.
+    // The event payload and its first event; end is the command's end.
     unsigned char const* const bytes = commandBytes(*command);
     unsigned char const* const end = bytes + command->getSize();
     EventPayload const* const events = Lang::buffer_cast<EventPayload const*>(bytes + kEventPayloadOffset, end);
     EventRecord const* event = events->getFirstRecord(end);
-    // 2. A report without events.
+    // A report without events.
     if (event == nullptr) {
         writeAnnotationPacket(file, Lang::String(kNoEventsText), pcTime, subscriptionId, processorId);
         return;
     }
-    // 3. One packet per event, each with its full time stamp; a short stamp
+    // One packet per event, each with its full time stamp; a short stamp
     // is completed from the one before it, the first from the PC time's.
     TimeStamp const pcStamp = toTimeStamp(pcTime);
     TimeStamp reference = pcStamp;
     for (; event != nullptr; event = events->getNextRecord(event, end)) {
-        // 3.1
+        // The payload's length, and what it takes stored: a length byte more
+        // above the short limit.
         unsigned long long const payloadLength = event->getPayloadLength(end);
         unsigned long long const storedLength =
             payloadLength > kShortPayloadLimit ? payloadLength + EventRecord::LENGTH_BYTE_SIZE : payloadLength;
-        // 3.2
+        // The full stamp, completed from the one before.
         TimeStamp const stamp = event->getEventTimeStamp(end, reference);
         reference = stamp;
         // The payload is copied only when it lies inside the command: the
@@ -259,7 +262,8 @@ void FileCreator::writeEventResponse(Rc::Pointer<FileImpl> const& file, Rc::Poin
         if (payloadLength > available)
             LANG_THROW_IN(kSource, kEventBytesLine, "writeEventResponse",
                           Lang::OutOfRangeException(Lang::String("nBytes"), payloadLength, 0ull, available));
-        // 3.3
+        // A log packet of this event alone, its stamp in full; the record takes
+        // the PC time's stamp when there is one.
         unsigned char packet[kMaxEventPacket] = {};
         unsigned long long const packetLength = kEventPacketFixed + storedLength;
         unsigned char const* const packetEnd = packet + packetLength;
@@ -275,7 +279,6 @@ void FileCreator::writeEventResponse(Rc::Pointer<FileImpl> const& file, Rc::Poin
         target->setPayloadLength(packetEnd, payloadLength);
         target->setEventTimeStamp(packetEnd, stamp);
         target->setPayload(packetEnd, source, payloadLength);
-        // 3.4
         appendStamped(*file, record, subscriptionId, processorId);
     }
 }

@@ -35,7 +35,8 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/FileCreatorFrames";
-// No lines are fixed for these throw sites: they name their own.
+// The fixed line number that the location text of this file's throw
+// carries: a frozen value, never to be updated to this source's own line.
 constexpr int kUlogNameLine = 175;
 
 constexpr char kMessageSource[] = "VMDL Conversion";
@@ -194,7 +195,7 @@ void FileCreator::writeMultiSimFrameAt(Rc::Pointer<FileImpl> const& file, Rc::Po
     unsigned short processorId;
     switch (version) {
     case kMultiSimV1: {
-        // 1.
+        // The ids from the header; the inner frame follows it.
         MultiSimResponseV1 const* const header =
             Lang::buffer_cast<MultiSimResponseV1 const*>(bytes + kVersionOffset, size - kVersionOffset);
         innerOffset = kV1InnerOffset;
@@ -203,7 +204,7 @@ void FileCreator::writeMultiSimFrameAt(Rc::Pointer<FileImpl> const& file, Rc::Po
         break;
     }
     case kMultiSimV2: {
-        // 2. No subscription id; the ulog name lies between the header and
+        // No subscription id; the ulog name lies between the header and
         // the inner frame.
         MultiSimResponseV2 const* const header =
             Lang::buffer_cast<MultiSimResponseV2 const*>(bytes + kVersionOffset, size - kVersionOffset);
@@ -218,7 +219,6 @@ void FileCreator::writeMultiSimFrameAt(Rc::Pointer<FileImpl> const& file, Rc::Po
         break;
     }
     default:
-        // 3.
         m_publisher->send(App::MessageLevel::Warning, kMessageSource, "Unknown Version",
                           Xtl::format("Unknown version for command code 152, version: %u",
                                       static_cast<unsigned>(version)));
@@ -254,31 +254,31 @@ void FileCreator::writeCompressedFrameAt(Rc::Pointer<FileImpl> const& file, Rc::
         storeUnopened(*file, *command, pcTime, subscriptionId, processorId, kTooManySummary, tooMany);
         return;
     }
-    // 1. The bytes after the command code, read where they lie.
+    // The bytes after the command code, read where they lie.
     Rc::Local<Buffer> frameBytes(bytes + sizeof(CommandRecord), size - sizeof(CommandRecord));
     CompressedFrame compressed(Rc::Pointer<Buffer>(&frameBytes), m_publisher);
-    // 2.
+    // Every entry, its decompressed bytes charged to the conversion's budget
+    // first.
     unsigned long long const count = compressed.getDecompressedFrameCount();
     unsigned long long const inflated = InflationScope::charge(compressed, count);
     if (budget != nullptr)
         budget->m_spent += inflated;
     for (unsigned long long n = 0; n < count; ++n) {
-        // 2.1
         Rc::Pointer<Buffer> const entryBytes = compressed.getDecompressedFrame(n);
         if (compressed.isDecompressedFrameValid(n)) {
-            // 2.2
+            // A valid entry is a response of its own, one level deeper.
             Rc::Pointer<Command> entry;
             entry.create(entryBytes);
             writeResponseAt(file, entry, pcTime, LogId::ResponseLogId, subscriptionId, processorId, depth + 1);
         } else {
-            // 2.3 The bytes that could not be split, stored as the whole
+            // The bytes that could not be split, stored as the whole
             // compressed command, so that the record starts with a command
             // code as every 0x1FF0 record does.
             writeRawPacket(*file, *command, pcTime, LogId::ResponseLogId, subscriptionId, processorId,
                            "writeCompressedFrame");
         }
     }
-    // 3. The decompressed entries go with the frame.
+    // The decompressed entries go with the frame.
 }
 
 } // namespace Diag::Log

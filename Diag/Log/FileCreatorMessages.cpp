@@ -32,7 +32,8 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/FileCreatorMessages";
-// No lines are fixed for these sites: each names its own.
+// The fixed line numbers that the locations of this file's reports carry:
+// frozen values, never to be updated to this source's own lines.
 constexpr int kArgumentsLine = 133;
 constexpr int kVShrink3CaughtLine = 125;
 constexpr int kVShrink4CaughtLine = 180;
@@ -96,12 +97,10 @@ void FileCreator::writeExtendedMessage(Rc::Pointer<FileImpl> const& file, Rc::Po
                                        System::Time::DateTime const& pcTime, unsigned char subscriptionId,
                                        unsigned short processorId) const
 {
-    // 1.
     ExtendedMessageResponseRecord const* const message = messageOf<ExtendedMessageResponseRecord>(*command);
-    // 2. The message's own time stamp, or the PC time's when there is one.
+    // The message's own time stamp, or the PC time's when there is one.
     TimeStamp const stamp = pcTime.isZero() ? message->getTimeStamp() : toTimeStamp(pcTime);
     Record const header = makeHeader(command->getSize(), LogId::ExtendedMessageLogId, stamp, "writeExtendedMessage");
-    // 3.
     appendStamped(*file, header, command->getData(), subscriptionId, processorId);
 }
 
@@ -118,7 +117,7 @@ void FileCreator::writeVShrink3ExtendedMessage(Rc::Pointer<FileImpl> const& file
         writeUnconvertedMessage(*file, *command, pcTime, subscriptionId, processorId, kFunction);
     };
 
-    // 1. The guarded casts.
+    // The guarded casts.
     VShrink3ExtendedMessageResponseRecord const* message = nullptr;
     try {
         message = messageOf<VShrink3ExtendedMessageResponseRecord>(*command);
@@ -138,12 +137,12 @@ void FileCreator::writeVShrink3ExtendedMessage(Rc::Pointer<FileImpl> const& file
         return;
     }
 
-    // 2. and 3.
+    // The format and the file name that the hash stands for.
     Rc::Pointer<VShrink3Hash::Entry> const entry = m_vshrink3->getEntry(message->getHash());
     Lang::String const format = entry->getFormat();
     Lang::String const fileName = entry->getFileName();
 
-    // 4. A message past the 16-bit length is refused like a short one.
+    // A message past the 16-bit length is refused like a short one.
     unsigned long long const payloadLength =
         kMessageHeadSize + argumentsSize + format.size() + sizeof(kTextEnd) + fileName.size() + sizeof(kTextEnd);
     TimeStamp const stamp = pcTime.isZero() ? message->header.getTimeStamp() : toTimeStamp(pcTime);
@@ -155,7 +154,8 @@ void FileCreator::writeVShrink3ExtendedMessage(Rc::Pointer<FileImpl> const& file
         return;
     }
 
-    // 5.
+    // The message with its texts: the head, the arguments, the format and
+    // the file name, each text with its terminating zero.
     Rc::Local<System::Io::BasicMemoryStream<unsigned char>> stream;
     stream.write(data, kMessageHeadSize);
     stream.write(data + kVShrink3ArgumentsOffset, argumentsSize);
@@ -164,7 +164,6 @@ void FileCreator::writeVShrink3ExtendedMessage(Rc::Pointer<FileImpl> const& file
     stream.write(reinterpret_cast<unsigned char const*>(fileName.data()), fileName.size());
     stream.write(&kTextEnd, sizeof(kTextEnd));
 
-    // 6.
     appendStamped(*file, header, stream.getBuffer()->data(), subscriptionId, processorId);
 }
 

@@ -33,9 +33,9 @@ void FileCreator::writeAnnotationPacket(Rc::Pointer<FileImpl> const& file, Lang:
                                         System::Time::DateTime const& time, unsigned char subscriptionId,
                                         unsigned short processorId) const
 {
-    // 1. Also the zero time has its time stamp written.
+    // Also the zero time has its time stamp written.
     Record const header = makeHeader(text.size(), LogId::AnnotationLogId, toTimeStamp(time), "writeAnnotationPacket");
-    // 2. The caller's time itself goes beside it, not the stamp read back.
+    // The caller's time itself goes beside it, not the stamp read back.
     file->appendPacket(&header, reinterpret_cast<unsigned char const*>(text.data()), time, subscriptionId,
                        processorId);
 }
@@ -43,31 +43,25 @@ void FileCreator::writeAnnotationPacket(Rc::Pointer<FileImpl> const& file, Lang:
 void FileCreator::writeHeader(Rc::Pointer<FileImpl> const& file, Lang::String const& text,
                               System::Time::DateTime const& time) const
 {
-    // 1.
     Lang::String annotation(text);
     if (!annotation.empty())
         annotation.append(1, L' ');
-    // 2.
     annotation += kConvertedBy;
     annotation += m_toolName;
-    // 3.
     writeAnnotationPacket(file, annotation, time, kNoSubscriptionId, kNoProcessorId);
 }
 
 void FileCreator::writeDiagVersionPacket(Rc::Pointer<FileImpl> const& file, System::Time::DateTime const& versionTime,
                                          System::Time::DateTime const& packetTime) const
 {
-    // 1. All zero, on the stack, so nothing is left behind when a step throws.
+    // All zero, on the stack, so nothing is left behind when a step throws.
     DiagVersionPacket packet = {};
-    // 2. The writer's own name stays as it is.
+    // The writer's own name stays as it is.
     Lang::String const toolName =
         m_toolName.size() >= DiagVersionRecord::TOOL_NAME_SIZE ? Lang::String(kShortToolName) : m_toolName;
-    // 3.
     packet.record.initialize(m_majorVersion, m_minorVersion, m_version, toolName, versionTime);
-    // 4.
     packet.header =
         makeHeader(DiagVersionRecord::SIZE, LogId::DiagVersionLogId, toTimeStamp(packetTime), "writeDiagVersionPacket");
-    // 5.
     appendStamped(*file, &packet.header, kNoSubscriptionId, kNoProcessorId);
 }
 

@@ -13,21 +13,23 @@
 //   getPacketCount  the log packets, indexed from 0, in file order
 //   getPacket(n)    n at or past the count: Lang::OutOfRangeException
 //   appendItem      three forms, one request or response each:
-//     (10)          a ready command
-//     (11)          a command id and the payload in a shared buffer
-//     (12)          a command id, a payload pointer and its length
+//     command form  a ready command
+//     buffer form   a command id and the payload in a shared buffer
+//     pointer form  a command id, a payload pointer and its length
 //   appendPacket    two forms, one log record each:
-//     (13)          the payload right behind the record's 12-byte header
-//     (14)          the payload at a pointer of its own
+//     record form   the payload right behind the record's 12-byte header
+//     separate-payload form
+//                   the payload at a pointer of its own
 //
 // A separate payload is the command's bytes after its code. In every format
 // one appendItem form and one appendPacket form do the work and the others
-// pass their arguments on: (11) calls (12) with the buffer's data and size,
-// and (13) calls (14) with the record's byte 12; both are done here. Of (10)
-// and (12) a format does the work in one and has the other call it:
-// appendItemAsCommand builds the command for (12) -> (10), and
-// appendCommandAsItem splits one for (10) -> (12). A format that overrides
-// only some forms brings the others into view with
+// pass their arguments on: the buffer form calls the pointer form with the
+// buffer's data and size, and the record form calls the separate-payload
+// form with the record's byte 12; both are done here. Of the command and
+// pointer forms a format does the work in one and has the other call it:
+// appendItemAsCommand builds the command for pointer -> command, and
+// appendCommandAsItem splits one for command -> pointer. A format that
+// overrides only some forms brings the others into view with
 // `using FileImpl::appendItem;` and `using FileImpl::appendPacket;`.
 //
 // A format has no open here: each offers a static open (or attach) that
@@ -84,15 +86,15 @@ public:
     virtual ~FileImpl() = default;
 
 protected:
-    // (12) done through (10): a new command of the command id followed by a
-    // copy of the payload's length bytes.
+    // The pointer form done through the command form: a new command of the
+    // command id followed by a copy of the payload's length bytes.
     void appendItemAsCommand(CommandDirection const& direction, CommandId const& commandId,
                              unsigned char const* payload, unsigned long long length,
                              System::Time::DateTime const& pcTime, unsigned char subscriptionId,
                              unsigned short processorId);
-    // (10) done through (12): the command's first byte is the command id and
-    // the rest the payload; a command without bytes throws
-    // Lang::InsufficientBufferException.
+    // The command form done through the pointer form: the command's first
+    // byte is the command id and the rest the payload; a command without
+    // bytes throws Lang::InsufficientBufferException.
     void appendCommandAsItem(CommandDirection const& direction, Rc::Pointer<Command> const& command,
                              System::Time::DateTime const& pcTime, unsigned char subscriptionId,
                              unsigned short processorId);

@@ -8,6 +8,8 @@ namespace Diag::Log::Private {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/Handle";
+// The fixed line number that the location text of this file's throw
+// carries: a frozen value, never to be updated to this source's own line.
 constexpr int kNoImplLine = 17;
 
 } // namespace

@@ -22,7 +22,9 @@ namespace {
 
 constexpr char kSource[] = "Diag/Log/IsfFileImpl";
 constexpr System::Io::FileAccessMode::Enum kNoSharing = static_cast<System::Io::FileAccessMode::Enum>(0);
-// The throw sites, one per failure.
+// The throw sites, one per failure: the fixed line numbers that their
+// location texts carry, frozen values never to be updated to this source's
+// own lines.
 constexpr int kInvalidFileLine = 53;
 constexpr int kCannotRecoverLine = 58;
 constexpr int kReadErrorLine = 63;

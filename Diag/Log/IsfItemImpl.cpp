@@ -11,7 +11,9 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/IsfItemImpl";
-// The throw sites of each operation.
+// The throw sites of each operation: the fixed line numbers that their
+// location texts carry, frozen values never to be updated to this source's
+// own lines.
 constexpr int kSubscriptionPrefixLine = 120;
 constexpr int kProcessorPrefixLine = 151;
 constexpr int kHardwareV1Line = 205;

@@ -17,6 +17,8 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/IsfPacketImpl";
+// The fixed line number that the location text of this file's throw
+// carries: a frozen value, never to be updated to this source's own line.
 constexpr int kTooLongLine = 40;
 
 // The DIAG commands that get a record of their own.

@@ -21,6 +21,8 @@ namespace Diag {
 namespace {
 
 // The source, lines and operations that the messages name as their place.
+// The lines are fixed values of the output, frozen, never to be updated to
+// this source's own lines.
 constexpr char kSource[] = "Diag/ResponseFile";
 constexpr int kConvertLine = 235;
 constexpr int kCrcFailedLine = 307;
@@ -135,7 +137,7 @@ void ResponseFile::attach(Rc::Pointer<Stream> const& stream, bool hdlc)
 Rc::Pointer<Log::File> ResponseFile::convert(CreateFileType type, System::Path const& path,
                                              App::IMessagePublisher* publisher, Progress const& progress)
 {
-    // 1. The target, created anew for reading and writing.
+    // The target, created anew for reading and writing.
     constexpr System::Io::FileAccessMode::Enum access = System::Io::FileAccessMode::ReadWrite;
     Rc::Pointer<Log::FileImpl> impl;
     if (type == CreateVlf)
@@ -144,9 +146,9 @@ Rc::Pointer<Log::File> ResponseFile::convert(CreateFileType type, System::Path c
         impl = Log::IsfFileImpl::open(path, m_toolName, m_majorVersion, m_minorVersion, m_toolVersion, access);
     else
         impl = Log::DlfFileImpl::open(path, access, progress);
-    // 2. Its facade, without progress.
+    // Its facade, without progress.
     Rc::Pointer<Log::File> const file = Log::File::attach(impl, Progress());
-    // 3. Every frame, after the header.
+    // Every frame, after the header.
     convert(file, true, publisher, progress);
     return file;
 }
@@ -154,19 +156,19 @@ Rc::Pointer<Log::File> ResponseFile::convert(CreateFileType type, System::Path c
 void ResponseFile::convert(Rc::Pointer<Log::File> const& file, bool writeHeader, App::IMessagePublisher* publisher,
                            Progress const& progress)
 {
-    // 1. The header annotation.
+    // The header annotation.
     if (writeHeader)
         m_creator.writeHeader(file->getImpl(), Lang::String(HEADER_TEXT), System::Time::DateTime());
-    // 2. Progress over the recording, in units of 8 bytes.
+    // Progress over the recording, in units of 8 bytes.
     if (progress) {
         progress->setRange(0, m_frameStream->seek(0, System::Io::SeekFrom::End));
         m_frameStream->seek(0, System::Io::SeekFrom::Begin);
         progress->setText(Lang::String(kProgressText));
         progress->start();
     }
-    // 3. Reports go to the process-wide publisher when none is given.
+    // Reports go to the process-wide publisher when none is given.
     App::IMessagePublisher* const reports = publisher != nullptr ? publisher : &App::MessagePublisher::getInstance();
-    // 4. and 5. Frame by frame until the recording delivers none, the
+    // Frame by frame until the recording delivers none, the
     // decompressions within the recording's budget.
     Log::InflationBudget budget(Log::InflationBudget::forRecording(m_recordingBytes));
     m_frameNumber = 0;
@@ -198,7 +200,7 @@ void ResponseFile::convert(Rc::Pointer<Log::File> const& file, bool writeHeader,
         if (progress)
             progress->advance(1);
     }
-    // 6. One summary for all invalid frames.
+    // One summary for all invalid frames.
     if (invalidFrames)
         reports->send(App::MessageLevel::Warning, Lang::String(kInvalidSource), Lang::String(kInvalidSummary),
                       Lang::String(kInvalidDetails));
@@ -207,14 +209,13 @@ void ResponseFile::convert(Rc::Pointer<Log::File> const& file, bool writeHeader,
                       Xtl::format("The compressed frames of the %llu-byte recording reached %llu decompressed bytes; "
                                   "the compressed frames after that were stored unconverted",
                                   m_recordingBytes, budget.getBytes()));
-    // 7.
     if (progress)
         progress->finish();
 }
 
 void ResponseFile::processFrame(Rc::Pointer<Log::File> const& file, Rc::Pointer<System::Net::Frame> const& frame) const
 {
-    // 1. A failed check sum: reported only to the constructor's publisher.
+    // A failed check sum: reported only to the constructor's publisher.
     if (!frame->isCrcOk()) {
         if (m_publisher != nullptr) {
             Lang::String const text = Xtl::format("Frame %llu failed CRC check", m_frameNumber);
@@ -222,7 +223,7 @@ void ResponseFile::processFrame(Rc::Pointer<Log::File> const& file, Rc::Pointer<
         }
         return;
     }
-    // 2. An empty frame, likewise.
+    // An empty frame, likewise.
     if (frame->empty()) {
         if (m_publisher != nullptr) {
             Lang::String const text = Xtl::format("Frame %llu is Empty", m_frameNumber);
@@ -230,7 +231,7 @@ void ResponseFile::processFrame(Rc::Pointer<Log::File> const& file, Rc::Pointer<
         }
         return;
     }
-    // 3. One response, sharing the frame's bytes.
+    // One response, sharing the frame's bytes.
     Rc::Local<Command> command(frame->get());
     m_creator.writeResponse(file->getImpl(), Rc::Pointer<Command>(&command), System::Time::DateTime(),
                             Log::LogId(kFrameLogId), kNoSubscription, kNoProcessor);

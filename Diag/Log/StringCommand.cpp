@@ -13,6 +13,8 @@ namespace Diag {
 namespace {
 
 constexpr char kSource[] = "Diag/StringCommand";
+// The fixed line number that the location text of this file's throw
+// carries: a frozen value, never to be updated to this source's own line.
 constexpr int kTooLongLine = 47;
 
 // The loopback subsystem commands that carry their own time.

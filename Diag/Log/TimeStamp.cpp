@@ -12,15 +12,15 @@ constexpr unsigned long long kTicksPerSecond = static_cast<unsigned long long>(S
 
 TimeStamp TimeStamp::fromDateTime(System::Time::DateTime const& time, Mode const& mode)
 {
-    // 1. Count from the epoch, or from 1601 for a date before it. The
+    // Count from the epoch, or from 1601 for a date before it. The
     //    arithmetic is unsigned throughout, so no tick count overflows.
     unsigned long long t = static_cast<unsigned long long>(time.toTimeSpan().toTicks());
     if (t >= EPOCH_TICKS)
         t -= EPOCH_TICKS;
-    // 2. Whole units and the ticks left over (0 to 12,499).
+    // Whole units and the ticks left over (0 to 12,499).
     unsigned long long const units = t / TICKS_PER_UNIT;
     unsigned long long const rem = t - units * TICKS_PER_UNIT;
-    // 3. The sub-count by mode, rounded up.
+    // The sub-count by mode, rounded up.
     switch (static_cast<Mode::Enum>(mode)) {
     case Mode::Mode0: {
         unsigned long long const sub = (rem * MODE0_SUBS_PER_UNIT + TICKS_PER_UNIT - 1) / TICKS_PER_UNIT;
@@ -40,7 +40,7 @@ TimeStamp TimeStamp::fromDateTime(System::Time::DateTime const& time, Mode const
 
 System::Time::DateTime TimeStamp::toDateTime(Mode const& mode) const
 {
-    // 1. The ticks within the unit, truncated.
+    // The ticks within the unit, truncated.
     unsigned long long within = 0;
     switch (static_cast<Mode::Enum>(mode)) {
     case Mode::Mode0:
@@ -57,9 +57,9 @@ System::Time::DateTime TimeStamp::toDateTime(Mode const& mode) const
         break;
     }
     }
-    // 2. The whole units and the epoch on top.
+    // The whole units and the epoch on top.
     unsigned long long const ticks = within + (m_value >> UNIT_SHIFT) * TICKS_PER_UNIT + EPOCH_TICKS;
-    // 3. As a DateTime.
+    // As a DateTime.
     return System::Time::DateTime::fromTicks(static_cast<long long>(ticks));
 }
 

@@ -9,6 +9,8 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/VlfFileImpl";
+// The fixed line numbers that the location texts of this file's throws
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kClosedLine = 29;
 constexpr int kReadOnlyLine = 174;
 constexpr int kPacketRangeLine = 133;

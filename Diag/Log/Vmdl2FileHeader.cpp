@@ -9,6 +9,8 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/Vmdl2FileHeader";
+// The fixed line number that the location text of this file's throw
+// carries: a frozen value, never to be updated to this source's own line.
 constexpr int kSeekRangeLine = 18;
 
 typedef System::Io::SeekFrom SeekFrom;
@@ -38,12 +40,12 @@ unsigned long long Vmdl2FileStream::seek(long long offset, Lang::Enumeration<Sys
 {
     if (origin != SeekFrom::Begin)
         return File::seek(offset, origin);
-    // 1. The header length, read by the stream itself the first time.
+    // The header length, read by the stream itself the first time.
     if (m_headerLength == Vmdl2Layout::UNREAD_LENGTH) {
         File::seek(static_cast<long long>(Vmdl2Layout::LENGTH_OFFSET), SeekFrom::Begin);
         readLE32Over(*this, m_headerLength);
     }
-    // 2. The offset counted from the first frame.
+    // The offset counted from the first frame.
     long long position;
     if (__builtin_add_overflow(offset, static_cast<long long>(m_headerLength), &position))
         throwSeekOutOfRange(offset);
@@ -66,16 +68,16 @@ Rc::Pointer<System::Io::BasicStream<unsigned char>> Vmdl2FileHeader::getFilePayl
 
 void Vmdl2FileHeader::parseVmdl2FileHeader()
 {
-    // 1. The file, for reading.
+    // The file, for reading.
     Rc::Pointer<Vmdl2FileStream> stream;
     stream.create();
     stream->open(m_path, System::Io::FileOpenMode::OpenExisting, System::Io::FileAccessMode::Read,
                  static_cast<System::Io::FileAccessMode::Enum>(0), System::Io::File::Flags::Enum(0));
-    // 2. The three fields in order; what a short file lacks stays as it was.
+    // The three fields in order; what a short file lacks stays as it was.
     readLE32Over(*stream, m_length);
     stream->read(&m_version, 1);
     stream->read(&m_dataType, 1);
-    // 3. Kept, standing at the first frame.
+    // Kept, standing at the first frame.
     m_stream = stream;
     m_stream->seek(0, SeekFrom::Begin);
 }

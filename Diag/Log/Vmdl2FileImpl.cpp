@@ -25,13 +25,14 @@ Rc::Pointer<FileImpl> Vmdl2FileImpl::open(System::Path const& path, Lang::String
                                           Rc::Pointer<VShrink4Hash> const& hash4, App::IMessagePublisher* publisher,
                                           Progress progress)
 {
-    // 1. The conversion.
+    // The conversion.
     ResponseFile responseFile(toolName, majorVersion, minorVersion, version, hash3, hash4, publisher);
-    // 2. The header, which opens the file.
+    // The header, which opens the file.
     Vmdl2FileHeader const header(path);
-    // 3. The frames after it, of the kind it names.
+    // The frames after it, of the kind it names.
     responseFile.attach(header.getFilePayload(), header.isHdlcEncoded());
-    // 4. to 6.; the file closes with the last reference to its stream.
+    // Converted into a temporary VLF file, read from there; the file closes
+    // with the last reference to its stream.
     return Private::convertRecording<Vmdl2FileImpl>(responseFile, publisher, progress);
 }
 

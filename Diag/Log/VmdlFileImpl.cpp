@@ -13,6 +13,8 @@ namespace Diag::Log {
 namespace {
 
 constexpr char kSource[] = "Diag/Log/VmdlFileImpl";
+// The fixed line number that the location text of this file's throw
+// carries: a frozen value, never to be updated to this source's own line.
 constexpr int kNotOpenLine = 20;
 
 constexpr wchar_t kVlfExtension[] = L"vlf";
@@ -162,16 +164,17 @@ Rc::Pointer<FileImpl> VmdlFileImpl::open(System::Path const& path, Lang::String 
                                          Rc::Pointer<VShrink4Hash> const& hash4, App::IMessagePublisher* publisher,
                                          Progress progress)
 {
-    // 1. The conversion.
+    // The conversion.
     ResponseFile responseFile(toolName, majorVersion, minorVersion, version, hash3, hash4, publisher);
-    // 2. The recording, read straight from the file.
+    // The recording, read straight from the file.
     Rc::Pointer<System::Io::File> input;
     input.create();
     input->open(path, System::Io::FileOpenMode::OpenExisting, System::Io::FileAccessMode::Read,
                 static_cast<System::Io::FileAccessMode::Enum>(0), System::Io::File::Flags::Enum(0));
-    // 3. As HDLC frames.
+    // As HDLC frames.
     responseFile.attach(input, true);
-    // 4. to 6.; the recording closes with the response file.
+    // Converted into a temporary VLF file, read from there; the recording
+    // closes with the response file.
     return Private::convertRecording<VmdlFileImpl>(responseFile, publisher, progress);
 }
 

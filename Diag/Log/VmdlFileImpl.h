@@ -107,7 +107,7 @@ void removeTemporaryVlf(System::Path const& path, unsigned long long conversion)
 Rc::Pointer<File> convertToVlf(ResponseFile& responseFile, System::Path const& path,
                                App::IMessagePublisher* publisher, Mem::CheckedPointer<App::ProgressReporter> progress);
 
-// Steps 4 to 6 of both readers' open: the conversion into the temporary
+// The end of both readers' open: the conversion into the temporary
 // VLF file and a new Reader over it. A conversion that fails removes its
 // file.
 template <class Reader>

@@ -8,6 +8,8 @@ namespace {
 
 constexpr char kSource[] = "System/Io/BasicBlockStreamCache";
 
+// The fixed line numbers that the location texts of this file's throws
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kDirtyIdChangeLine = 188;
 constexpr int kIdChangeInUseLine = 193;
 constexpr int kModifyInvalidLine = 247;
@@ -16,7 +18,7 @@ constexpr int kPointerIntoInvalidLine = 271;
 constexpr int kLoadInvalidLine = 286;
 constexpr int kReadIntoDirtyLine = 291;
 constexpr int kWriteInvalidLine = 308;
-// A stream that takes none of a block: the line of the throw below.
+// A stream that takes none of a block.
 constexpr int kBlockNotTakenLine = 67;
 
 } // namespace

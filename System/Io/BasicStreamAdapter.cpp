@@ -10,8 +10,9 @@ namespace {
 
 constexpr char kSource[] = "System/Io/BasicStreamAdapter";
 
+// The fixed line numbers that the location texts of this file's throws
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kNoStreamLine = 44;
-// No lines are fixed for these sites: they name their own.
 constexpr int kNoTransferLine = 28;
 constexpr int kSeekRangeLine = 34;
 

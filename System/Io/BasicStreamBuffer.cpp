@@ -10,9 +10,12 @@ namespace {
 
 constexpr char kSource[] = "System/Io/BasicStreamBuffer";
 
+// The fixed line numbers that the location texts of this file's throws
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kZeroSizeLine = 83;
 constexpr int kNullReadLine = 139;
 constexpr int kNullWriteLine = 223;
+constexpr int kNothingWrittenLine = 40;
 
 } // namespace
 
@@ -35,9 +38,8 @@ void throwNullWriteData()
 
 void throwNothingWritten()
 {
-    // An inner stream that takes none of the pending output; no line is
-    // fixed for this site, so it names its own.
-    LANG_THROW_IN(kSource, 40, "writePending",
+    // An inner stream that takes none of the pending output.
+    LANG_THROW_IN(kSource, kNothingWrittenLine, "writePending",
                   Lang::Exception("Stream took none of the buffered output"));
 }
 

@@ -17,7 +17,9 @@ namespace System::Io {
 
 namespace {
 
-// The source and lines named in the locations of this file's throws.
+// The source and lines named in the locations of this file's throws. The
+// lines are fixed values, frozen, never to be updated to this source's own
+// lines.
 constexpr char kSource[] = "System/Io/File";
 constexpr int kAlreadyOpenLine = 36;
 constexpr int kExistsLine = 41;
@@ -30,7 +32,6 @@ constexpr int kTransferFailedLine = 74;
 constexpr int kSeekFailedLine = 79;
 constexpr int kPositionFailedLine = 84;
 constexpr int kFlushFailedLine = 89;
-// No line is fixed for this site: it names its own.
 constexpr int kCloseFailedLine = 94;
 
 [[noreturn]] void throwAlreadyOpen(char const* function)

@@ -9,6 +9,8 @@ namespace System::Net::Hdlc {
 
 namespace {
 
+// The fixed line number that the location text of this file's throw
+// carries: a frozen value, never to be updated to this source's own line.
 constexpr int kInvalidRangeLine = 126;
 
 // A range is taken eight bytes per step, with one lookup per byte in eight

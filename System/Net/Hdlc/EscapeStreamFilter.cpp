@@ -9,28 +9,28 @@ EscapeStreamFilter::EscapeStreamFilter(Rc::Pointer<System::Io::BasicStream<unsig
 
 unsigned long long EscapeStreamFilter::read(unsigned char* out, unsigned long long n)
 {
-    // 1.
+    // Each call starts with the frame neither complete nor aborted.
     m_frameComplete = false;
     m_frameAborted = false;
     unsigned long long written = 0;
     System::Io::BasicStream<unsigned char>& raw = *getStream();
     for (unsigned long long consumed = 0; consumed < n; ++consumed) {
-        // 2.
+        // One byte at a time, so that nothing past the frame's flag is taken.
         unsigned char byte;
         if (raw.read(&byte, 1) == 0)
             return written;
         if (byte == kEscape) {
-            // 3.
+            // An escape applies to the next byte.
             m_escapePending = true;
         } else if (byte == kFlag) {
-            // 4. Every flag ends the frame.
+            // Every flag ends the frame; one right after an escape aborts it.
             out[written++] = kFlag;
             m_frameAborted = m_escapePending;
             m_escapePending = false;
             m_frameComplete = true;
             return written;
         } else {
-            // 5.
+            // Any other byte, unescaped when an escape came before it.
             if (m_escapePending) {
                 byte ^= kEscapeMask;
                 m_escapePending = false;
@@ -38,7 +38,7 @@ unsigned long long EscapeStreamFilter::read(unsigned char* out, unsigned long lo
             out[written++] = byte;
         }
     }
-    // 6. A pending escape applies to the first byte of the next call.
+    // A pending escape applies to the first byte of the next call.
     return written;
 }
 

@@ -25,11 +25,10 @@ FrameStream::~FrameStream()
 
 unsigned long long FrameStream::read(System::Net::Frame* frames, unsigned long long count)
 {
-    // 1.
     if (count == 0)
         return 0;
     System::Net::Frame& frame = frames[0];
-    // 2.
+    // The frame starts empty, or with what an earlier call left pending.
     frame.clear(false);
     if (m_pending) {
         frame.attach(m_pending);
@@ -37,11 +36,11 @@ unsigned long long FrameStream::read(System::Net::Frame* frames, unsigned long l
     }
     unsigned char chunk[kChunkSize];
     for (;;) {
-        // 3.
+        // The next piece of the frame, up to its flag.
         unsigned long long k = m_filter->read(chunk, kChunkSize);
         bool ended = m_filter->wasLastReadFrameComplete();
         if (k == 0) {
-            // 4. The byte stream has nothing more now.
+            // The byte stream has nothing more now.
             if (m_discarding) {
                 if (!m_completeAtEnd)
                     return 0;
@@ -56,12 +55,12 @@ unsigned long long FrameStream::read(System::Net::Frame* frames, unsigned long l
             }
             ended = true;
         } else if (ended) {
-            // 5. Without the flag; a flag on its own only separates.
+            // Without the flag; a flag on its own only separates.
             --k;
             if (k == 0 && frame.empty() && !m_discarding)
                 continue;
         }
-        // 6.
+        // An oversize frame is emptied and the rest of it discarded.
         if (!m_discarding) {
             frame.append(chunk, k);
             if (frame.size() > kMaxFrameSize) {
@@ -69,7 +68,8 @@ unsigned long long FrameStream::read(System::Net::Frame* frames, unsigned long l
                 m_discarding = true;
             }
         }
-        // 7.
+        // At the frame's end: a discarded frame is handed out empty, any other
+        // without its check sum.
         if (!ended)
             continue;
         if (m_discarding) {
@@ -96,18 +96,18 @@ unsigned long long FrameStream::write(System::Net::Frame const* frames, unsigned
     if (count == 0)
         return 0;
     System::Net::Frame const& frame = frames[0];
-    // 1.
+    // The check sum of the bytes as they are.
     unsigned char const* const bytes = frame.getBytes();
     unsigned long long const size = frame.size();
     Crc16Ccit fcs;
     fcs.update(bytes, size);
-    // 2.
+    // The bytes, escaped by the filter.
     m_filter->write(bytes, size);
-    // 3.
+    // The check sum, low byte first, escaped too.
     unsigned char const sum[kCrcSize] = {static_cast<unsigned char>(fcs.get()),
                                          static_cast<unsigned char>(fcs.get() >> 8)};
     m_filter->write(sum, kCrcSize);
-    // 4.
+    // The closing flag goes to the byte stream itself, unescaped.
     unsigned char const flag = EscapeStreamFilter::kFlag;
     getStream()->write(&flag, 1);
     return 1;

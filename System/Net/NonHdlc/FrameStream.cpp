@@ -9,7 +9,8 @@ namespace System::Net::NonHdlc {
 
 namespace {
 
-// No line is fixed for this throw site: it names its own.
+// The fixed line number that the location text of this file's throw
+// carries: a frozen value, never to be updated to this source's own line.
 constexpr int kOversizeLine = 67;
 
 constexpr unsigned long long kFieldsSize = sizeof(FrameHeader);
@@ -28,31 +29,30 @@ FrameStream::~FrameStream()
 
 unsigned long long FrameStream::read(System::Net::Frame* frames, unsigned long long count)
 {
-    // 1.
     if (count == 0)
         return 0;
     System::Net::Frame& frame = frames[0];
-    // 2.
     frame.clear(false);
-    // 3. Marker, version, length.
+    // The marker, the version and the length; any other start ends the reading.
     unsigned char header[kHeaderSize];
     if (System::Io::readFully(*m_input, header, kHeaderSize) != kHeaderSize)
         return 0;
     if (header[0] != kMarker || header[1] != Frame::kVersion)
         return 0;
     unsigned long long const length = static_cast<unsigned long long>(header[2] | (header[3] << 8));
-    // 4. All L payload bytes; a frame with none ends the reading too.
+    // All the payload bytes the length gives; a frame with none ends the
+    // reading too.
     m_work.resize(kFieldsSize + length);
     m_work[0] = header[1];
     m_work[1] = header[2];
     m_work[2] = header[3];
     if (length == 0 || System::Io::readFully(*m_input, m_work.data() + kFieldsSize, length) != length)
         return 0;
-    // 5.
+    // The closing marker.
     unsigned char end;
     if (System::Io::readFully(*m_input, &end, 1) != 1 || end != kMarker)
         return 0;
-    // 6.
+    // The frame holds the version and length fields and the payload.
     frame.append(m_work.data(), m_work.size());
     return 1;
 }
