@@ -28,7 +28,11 @@
 // openRecordStream: read access opens an existing file for reading; any
 // other access deletes a file of that name and starts an empty one for
 // reading and writing (the flags are those of that open). The file is read
-// and written through a 1 MiB stream buffer, the stream returned.
+// and written through a stream buffer, the stream returned (and the file
+// itself, when asked for): 1 MiB for a file opened for writing; 32 KiB for
+// one opened for reading, whose scan reads the records in place from a
+// mapping of the file when it can (System::Io::FileMapping), so the
+// buffer serves only the packets read afterwards, one at a time.
 //
 // The command of a record, by its log code (L its length):
 //
@@ -59,6 +63,7 @@
 #include "Mem/CheckedPointer.h"
 #include "System/Io/BasicStream.h"
 #include "System/Io/File.h"
+#include "System/Io/FileMapping.h"
 #include "System/Path.h"
 #include "System/SharedBuffer.h"
 #include "System/Time/DateTime.h"
@@ -67,10 +72,14 @@
 namespace Diag::Log::Private {
 
 constexpr unsigned long long RECORD_STREAM_BUFFER_SIZE = 1048576;
+// Reads one packet at a time: a buffer that stays in the processor's cache
+// hands its bytes on faster than a larger one.
+constexpr unsigned long long RECORD_READ_BUFFER_SIZE = 32768;
 
 Rc::Pointer<System::Io::BasicStream<unsigned char>> openRecordStream(
     System::Path const& path, System::Io::FileAccessMode const& access,
-    System::Io::File::Flags::Enum createFlags = System::Io::File::Flags::Enum(0));
+    System::Io::File::Flags::Enum createFlags = System::Io::File::Flags::Enum(0),
+    Rc::Pointer<System::Io::File>* opened = nullptr);
 
 // The file offsets of the records, in file order.
 typedef Lang::Containers::large_vector<unsigned long long, 4096> RecordIndex;
@@ -227,8 +236,18 @@ protected:
     bool m_readOnly;
 
 private:
-    // Keeps the stream and scans it into the given (empty) index.
-    void doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<PacketIndex> index, Progress progress);
+    // Keeps the stream and scans it into the given (empty) index; the
+    // records are read in place from a mapping of file when one is given
+    // and can be made, and no progress is reported (a reporter is other
+    // code, which may change the file between two records).
+    void doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<PacketIndex> index, Progress progress,
+                  System::Io::File const* file = nullptr);
+    // The scan's records read in place from the mapping, from position on,
+    // while the file still holds them; returns where that scan stopped
+    // (the stream then stands there) and whether it reached an end of the
+    // records (false: the buffered scan goes on from there).
+    bool scanMapped(System::Io::FileMapping const& mapping, Stream& stream, std::vector<unsigned char>& scratch,
+                    unsigned long long size, unsigned long long& position);
 
     RecordLayout const m_layout;
     RecordThrowSites const m_sites;
@@ -238,12 +257,13 @@ template <class Format>
 Rc::Pointer<FileImpl> RecordFileImpl::openAs(System::Path const& path, System::Io::FileAccessMode const& access,
                                              Progress progress)
 {
-    Rc::Pointer<Stream> const stream = openRecordStream(path, access);
+    Rc::Pointer<System::Io::File> opened;
+    Rc::Pointer<Stream> const stream = openRecordStream(path, access, System::Io::File::Flags::Enum(0), &opened);
     Rc::Pointer<Format> impl;
     impl.create();
     RecordFileImpl& file = *impl;
     file.m_readOnly = access == System::Io::FileAccessMode::Read;
-    file.doAttach(stream, std::make_unique<PacketIndex>(), progress);
+    file.doAttach(stream, std::make_unique<PacketIndex>(), progress, file.m_readOnly ? opened.get() : nullptr);
     return impl;
 }
 
