@@ -6,7 +6,8 @@
 //
 // The logs are made at run time in a fresh directory below the first
 // argument (else /tmp) and deleted at the end; a second argument gives a
-// log's size in MB (200 by default): TCP packets of 410 bytes (records of
+// log's size in MB (200 by default), a third the formats to run (for
+// example "DLF,ISF"; every one by default): TCP packets of 410 bytes (records of
 // about 430 bytes) on four flows of two interfaces, both directions, every
 // eighth packet in two segments. Each run is a child process, so its peak
 // RSS is its own. Prints the median of the repetitions, the ratio of the
@@ -319,8 +320,11 @@ int main(int argc, char** argv)
     };
     std::printf("median of %d runs, each beside cat of the same log; ratio = capture bandwidth / cat's\n",
                 kRepetitions);
+    const std::string only = argc > 3 ? "," + std::string(argv[3]) + "," : "";
     std::vector<double> times;
     for (const Case& c : cases) {
+        if (!only.empty() && only.find("," + std::string(c.name) + ",") == std::string::npos)
+            continue;
         std::string path = directory + "/" + c.input;
         if (!c.write(path, c.size)) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -331,7 +335,8 @@ int main(int argc, char** argv)
         times.push_back(figures.seconds);
         std::filesystem::remove(path);
     }
-    std::printf("DLF twice the size / once: time %.2f (linear: 2.00)\n", times.back() / times.front());
+    if (only.empty())
+        std::printf("DLF twice the size / once: time %.2f (linear: 2.00)\n", times.back() / times.front());
     std::filesystem::remove_all(directory);
     return 0;
 }
