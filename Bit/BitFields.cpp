@@ -229,19 +229,19 @@ Word loadWhole(unsigned char const* data, unsigned int flags)
 template <unsigned int N>
 void packField(unsigned char* data, unsigned int position, unsigned int width, Word value, unsigned int flags)
 {
-    // 1. The whole unit at the start.
+    // The whole unit at the start.
     if (position == 0 && width == N) {
         storeWhole<N>(data, value, flags);
         return;
     }
-    // 2. Nothing to write.
+    // Nothing to write.
     if (width == 0)
         return;
-    // 4. A field wider than N: the value, then zeros.
+    // A field wider than N: the value, then zeros.
     unsigned int const valueWidth = width < N ? width : N;
     if (width > N)
         fill(Lang::VoidPtr(data), position + N, width - N, false);
-    // 3. The bytes or units the field covers.
+    // The bytes or units the field covers.
     switch (flags & kOrderMask) {
     case kLsbStream: writeLsb(data, position, valueWidth, value); break;
     case kMsbUnit: writeMsbUnit<N>(data, position, valueWidth, value); break;
@@ -253,15 +253,15 @@ void packField(unsigned char* data, unsigned int position, unsigned int width, W
 template <unsigned int N>
 Word unpackField(unsigned char const* data, unsigned int position, unsigned int width, unsigned int flags)
 {
-    // 1. At most N bits.
+    // At most N bits.
     if (width > N)
         width = N;
-    // 2. The whole unit at the start.
+    // The whole unit at the start.
     if (position == 0 && width == N)
         return loadWhole<N>(data, flags);
     if (width == 0)
         return 0;
-    // 3. From the bytes or units that hold the field.
+    // From the bytes or units that hold the field.
     switch (flags & kOrderMask) {
     case kLsbStream: return readLsb(data, position, width);
     case kMsbUnit: return readMsbUnit<N>(data, position, width);

@@ -12,7 +12,8 @@ namespace Bit {
 namespace {
 
 constexpr char const* kSource = "Bit/Buffer";
-// The lines of fillBits' throws.
+// The lines of fillBits' throws: the fixed line numbers that their location
+// texts carry, frozen values never to be updated to this source's own lines.
 constexpr int kReadOnlyFillLine = 402;
 constexpr int kFillRangeLine = 404;
 
@@ -155,34 +156,35 @@ bool Buffer::resizeField(unsigned int position, unsigned int newWidth, unsigned 
 bool Buffer::prepareField(unsigned int position, unsigned int newWidth, unsigned int oldWidth,
                           unsigned int numbering)
 {
-    // 1. The field must end inside the largest length.
+    // The field must end inside the largest length.
     unsigned long long const first = static_cast<unsigned long long>(position) + mOffset;
     if (first > kOpenLength || first + newWidth > kOpenLength)
         return false;
-    // 2. The old width.
+    // The old width.
     unsigned long long const old = oldWidth == kSameWidth ? newWidth : oldWidth;
     long long const length = getLength();
     long long at = 0;
     long long delta = 0;
     if (position < length && position + old <= static_cast<unsigned long long>(length)) {
-        // 3. The old field lies inside the view: it changes in place, the
+        // The old field lies inside the view: it changes in place, the
         // gap opening (or the removal starting) at its first bit.
         if (old == newWidth)
             return true;
         at = position;
         delta = static_cast<long long>(newWidth) - static_cast<long long>(old);
     } else {
-        // 4. The view ends at position + new width: growth at its end,
+        // The view ends at position + new width: growth at its end,
         // shrinking at its new end.
         delta = static_cast<long long>(position) + newWidth - length;
         at = delta < 0 ? static_cast<long long>(position) + newWidth : length;
     }
-    // 5. Limits.
+    // Limits.
     if (-delta > length)
         return false;
     if (at + delta + length >= static_cast<long long>(kOpenLength - mOffset))
         return false;
-    // 6. and 7.
+    // The storage opens the gap (or removes the bits) there; a view of fixed
+    // length follows it.
     return resizeStorage(static_cast<unsigned int>(at), delta, numbering);
 }
 
@@ -249,12 +251,12 @@ template <unsigned int N, class T>
 unsigned int Buffer::packInteger(T value, unsigned int position, unsigned int bits, unsigned int flags,
                                  unsigned int oldWidth)
 {
-    // 1. and 2.
+    // A read-only buffer takes nothing; kAppend means the view's end.
     if (isReadOnly())
         return 0;
     if (position == kAppend)
         position = getLength();
-    // 3. The field, in the numbering of its order.
+    // The field, in the numbering of its order.
     if (!prepareField(position, bits, oldWidth, numberingOf(flags)))
         return 0;
     if (bits == 0)
@@ -274,10 +276,10 @@ unsigned int Buffer::packInteger(T value, unsigned int position, unsigned int bi
                                 numberingOf(flags));
         }
     }
-    // 4. The value.
+    // The value.
     unsigned char* const data = getBits();
     packBits<N>(data, bitPosition(position), bits, value, flags);
-    // 5. The bits above the value: zeros, or its top bit.
+    // The bits above the value: zeros, or its top bit.
     if ((flags & kSignExtend) != 0 && bits > N) {
         bool const sign = ((static_cast<unsigned long long>(value) >> (N - 1)) & 1) != 0;
         if ((flags & kOrderMask) == kLsbStream)
@@ -285,7 +287,6 @@ unsigned int Buffer::packInteger(T value, unsigned int position, unsigned int bi
         else
             Bit::fill(Lang::VoidPtr(data), bitPosition(position) + N, bits - N, sign);
     }
-    // 6.
     return bits;
 }
 

@@ -49,16 +49,17 @@ Buffer Buffer::readText(C const* text)
         String;
     if (text == nullptr)
         return Buffer();
-    // 1. The tokens, empty ones included.
+    // The tokens, empty ones included.
     std::vector<String> tokens;
     Lang::split(tokens, String(text), L' ');
-    // 2. and 3.
+    // No tokens, no bits; a first token as long as a byte in binary makes every
+    // token binary, any other hexadecimal.
     if (tokens.empty())
         return Buffer();
     bool const binary = tokens.front().size() == kBinaryTokenLength;
     String const binarySuffix("b");
     String const hexPrefix("0x");
-    // 4. to 6. One byte per token.
+    // One byte per token.
     Buffer buffer;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         String const number = binary ? tokens[i] + binarySuffix : hexPrefix + tokens[i];

@@ -91,12 +91,12 @@ bool SharedBuffer::resizeIn(unsigned int position, long long delta, unsigned int
     unsigned int const order = (numbering & 1) != 0 ? kMsbStream : kLsbStream;
     long long const length = getLength();
     long long const n = (position > length ? position : length) + delta;
-    // 1. Beyond the length field (or below nothing).
+    // Beyond the length field (or below nothing).
     if (n > kMaxLength || n < 0)
         return false;
     unsigned int const start = getStart();
     if (delta < 0) {
-        // 2. Removal; a removal behind the stored bits would lengthen the
+        // Removal; a removal behind the stored bits would lengthen the
         // storage without room for it, and is refused.
         if (n > length)
             return false;
@@ -107,7 +107,7 @@ bool SharedBuffer::resizeIn(unsigned int position, long long delta, unsigned int
         setLength(static_cast<unsigned int>(n));
         return true;
     }
-    // 3. Insertion.
+    // Insertion.
     if (!reserve(static_cast<unsigned long long>(n)))
         return false;
     setLength(static_cast<unsigned int>(n));

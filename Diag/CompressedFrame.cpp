@@ -18,7 +18,8 @@ namespace Diag {
 namespace {
 
 constexpr char kSource[] = "Diag/CompressedFrame";
-// No lines are fixed for these throw sites: they name their own.
+// The fixed line numbers that the location texts of this file's throws
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kPayloadLengthLine = 105;
 constexpr int kOutputCapLine = 48;
 constexpr int kStartMarkerLine = 197;
@@ -92,13 +93,13 @@ void CompressedFrame::warn(Lang::String const& summary, Lang::String const& deta
 
 void CompressedFrame::decompress()
 {
-    // 1.
+    // The header; a frame too short for it throws out of here.
     Buffer& frame = *m_frame;
     CompressedFrameRecord const* const record =
         Lang::buffer_cast<CompressedFrameRecord const*>(frame.data(), frame.size());
-    // 2.
+    // From here on a failure makes the whole frame one invalid entry.
     try {
-        // 3. The payload is read where it lies, never past the frame.
+        // The payload is read where it lies, never past the frame.
         unsigned long long const available = frame.size() - sizeof(CompressedFrameRecord);
         unsigned long long const length = record->getPayloadLength();
         if (length > available)
@@ -109,7 +110,8 @@ void CompressedFrame::decompress()
         payload.create(frame.data() + sizeof(CompressedFrameRecord), length);
         Rc::Pointer<MemoryStream> input;
         input.create(payload);
-        // 4.
+        // Decompressed into memory by the frame's algorithm; an unknown one keeps
+        // the payload as an invalid entry.
         Rc::Pointer<MemoryStream> output;
         output.create();
         switch (record->compressionAlgorithm) {
@@ -129,9 +131,9 @@ void CompressedFrame::decompress()
             m_frames.emplace_back(false, payload);
             return;
         }
-        // 5.
         output->seek(0, System::Io::SeekFrom::Begin);
-        // 6.
+        // Split by the frame's encoding; an unknown one keeps the payload as an
+        // invalid entry.
         switch (record->hdlcEncoding) {
         case Hdlc:
             readEncoded(output);
@@ -163,18 +165,16 @@ void CompressedFrame::decompress()
 
 void CompressedFrame::readEncoded(Rc::Pointer<MemoryStream> const& bytes)
 {
-    // 1.
+    // The decompressed bytes, read as HDLC frames.
     Rc::Pointer<System::Net::Hdlc::FrameStream> frames;
     frames.create(bytes, true);
     Rc::Local<System::Net::Hdlc::Frame> frame(nullptr, 0);
-    // 2.
     while (frames->read(&frame, 1) == 1) {
-        // 3.
         if (frame.empty()) {
             warn("Invalid HDLC frame", "Invalid HDLC frame found.  Skipping frame.");
             continue;
         }
-        // 4.
+        // Each frame copied out of the stream's buffer.
         Rc::Pointer<Buffer> own;
         own.create();
         own->assign(frame.getBytes(), frame.size());
@@ -187,36 +187,34 @@ void CompressedFrame::readUnencoded(Rc::Pointer<MemoryStream> const& bytes)
     System::Io::BasicStream<unsigned char>& in = *bytes;
     unsigned long long const total = bytes->getBuffer()->size();
     unsigned long long consumed = 0;
-    // 1.
+    // Marked frames, one after another, until the bytes are used up.
     while (consumed < total) {
-        // 2.
+        // The start marker, the version and the length; a short read ends the
+        // reading.
         unsigned char byte;
         if (System::Io::readFully(in, &byte, 1) != 1)
             return;
         if (byte != kMarker)
             LANG_THROW_IN(kSource, kStartMarkerLine, "readUnencoded", Lang::Exception("Invalid start marker"));
-        // 3.
         if (System::Io::readFully(in, &byte, 1) != 1)
             return;
         if (byte != kMarkedVersion)
             LANG_THROW_IN(kSource, kVersionLine, "readUnencoded", Lang::Exception("Unknown payload version"));
-        // 4.
         unsigned char length[2];
         if (System::Io::readFully(in, length, 2) != 2)
             return;
         unsigned long long const n = static_cast<unsigned long long>(length[0] | (length[1] << 8));
-        // 5. A frame cut off by the end keeps the bytes that are there.
+        // A frame cut off by the end keeps the bytes that are there.
         Rc::Pointer<Buffer> inner;
         inner.create();
         inner->resize(n);
         inner->resize(System::Io::readFully(in, inner->data(), n));
         m_frames.emplace_back(true, inner);
-        // 6.
+        // The end marker.
         if (System::Io::readFully(in, &byte, 1) != 1)
             return;
         if (byte != kMarker)
             LANG_THROW_IN(kSource, kEndMarkerLine, "readUnencoded", Lang::Exception("Invalid end marker"));
-        // 7.
         consumed += n + kMarkedOverhead;
     }
 }

@@ -148,11 +148,11 @@ void VShrink3Hash::parse(Rc::Pointer<System::Io::BasicStreamReader<Lang::Platfor
 
 void VShrink3Hash::parseLine(Lang::String const& line)
 {
-    // 1. Blank lines.
+    // Blank lines are skipped.
     if (line.empty())
         return;
 
-    // 2. The first code point decides; ill-formed UTF-8 is a line of no kind.
+    // The first code point decides; ill-formed UTF-8 is a line of no kind.
     wchar_t first = 0;
     try {
         char const* p = line.data();
@@ -171,7 +171,7 @@ void VShrink3Hash::parseLine(Lang::String const& line)
     if (!Lang::Platform::isDigit(first))
         return;
 
-    // 3. and 4. An entry, kept unless its hash is already held.
+    // A digit starts an entry, kept unless its hash is already held.
     Rc::Pointer<Entry> const entry = Entry::fromString(line);
     Guard const guard(m_lock);
     m_entries.emplace(entry->getHash(), entry);
@@ -179,11 +179,11 @@ void VShrink3Hash::parseLine(Lang::String const& line)
 
 void VShrink3Hash::parseTag(Lang::String const& line)
 {
-    // 1. Past the '<'.
+    // Past the '<'.
     Xtl::BasicIstringStream<Lang::Platform::Utf8> in(line);
     in.get();
 
-    // 2. and 3. The name, compared without regard to case.
+    // The name, up to the '>', compared without regard to case.
     Lang::String name;
     Lang::getline(in, name, kTagEnd);
     std::string lowered(name.data(), name.size());
@@ -192,8 +192,8 @@ void VShrink3Hash::parseTag(Lang::String const& line)
             c = static_cast<char>(c - 'A' + 'a');
     }
 
-    // 4. The tag's own text. A version without a readable number leaves
-    //    the version as it was.
+    // The tag's own text. A version without a readable number leaves
+    // the version as it was.
     if (lowered == "version") {
         unsigned int version = 0;
         if (in >> version)

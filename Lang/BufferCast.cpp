@@ -7,7 +7,9 @@ namespace Lang::Private {
 
 namespace {
 
-// Where the throws of buffer_cast say they come from.
+// Where the throws of buffer_cast say they come from. The lines are fixed
+// values of the output: frozen, never to be updated to this source's own
+// lines.
 constexpr char const* kSource = "Lang/BufferCast";
 constexpr int kLineInsufficientBuffer = 12; // a range shorter than the record
 constexpr int kLineInvalidPointers = 20;    // a range whose end lies before its start

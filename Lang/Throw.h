@@ -8,6 +8,10 @@
 //   4. builds the location text again, sets it as X's location through
 //      Lang::Private::throwHelper and throws a copy of X.
 // S and L are given to the macro explicitly: never the build machine's path.
+// L is the fixed line number that the location text carries, a constant of
+// the source (kClosedLine and the like): a frozen value of the output, not
+// the line the throw stands on, and never to be updated to it when the
+// source moves.
 //
 //   LANG_THROW("Lang/Example", 42, Lang::Exception("no data"));
 //

@@ -8,6 +8,8 @@ namespace Lang::Private {
 namespace {
 
 constexpr char kSource[] = "Lang/Varchar";
+// The fixed line number that the location text of this file's throw
+// carries: a frozen value, never to be updated to this source's own line.
 constexpr int kNullTextLine = 163;
 
 } // namespace

@@ -8,7 +8,8 @@ namespace Mem::Private {
 namespace {
 
 // Where the throw of a null dereference says it comes from: the checked
-// pointer's operator->.
+// pointer's operator->. Its line is a fixed value of the output: frozen,
+// never to be updated to this source's own line.
 constexpr char const* kSource = "Mem/CheckedPointer";
 constexpr int kLineNullDereference = 119;
 

@@ -101,6 +101,8 @@ public:
 namespace Private {
 
 // The throw of a dereference of an empty pointer ("Mem/RefCount", line).
+// The callers' lines are fixed values of the output: frozen, never to be
+// updated to this header's own lines.
 [[noreturn]] void throwNullPointer(std::type_info const& pointee, int line, char const* function);
 
 } // namespace Private

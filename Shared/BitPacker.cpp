@@ -32,13 +32,13 @@ unsigned int cBitPacker::SetBits(unsigned int width, u64 value)
     if (width > kMaxBitWidth)
         return kBitInvalid;
 
-    // 1. Room left.
+    // Room left.
     if (mBitCount <= mBitPos)
         return mBitCount == mBitPos ? kBitInvalid : kBitNotEnough;
     if (mBitCount - mBitPos < width)
         return kBitNotEnough;
 
-    // 2-4. Bit i of the field, lowest first, is OR-ed into its stream bit:
+    // Bit i of the field, lowest first, is OR-ed into its stream bit:
     // mBitPos + i least-significant-bit first, mBitPos + width - 1 - i
     // most-significant-bit first.
     for (u32 i = 0; i < width; ++i) {
@@ -48,7 +48,7 @@ unsigned int cBitPacker::SetBits(unsigned int width, u64 value)
         mData[BitByteIndex(n)] |= BitMask(n, mLsbFirst);
     }
 
-    // 5. Advance.
+    // Advance.
     mBitPos += width;
     if (mBitsUsed < mBitPos)
         mBitsUsed = mBitPos;

@@ -8,7 +8,7 @@ unsigned int GetUnsignedVal(const unsigned char* data, unsigned int& bitPos, uns
 {
     constexpr u32 typeBits = 8 * sizeof(T);
 
-    // 1-2. Width and room.
+    // Width and room.
     if (width == 0 || width > typeBits)
         return kBitInvalid;
     if (bitPos >= bitCount || bitCount - bitPos < width)
@@ -18,14 +18,14 @@ unsigned int GetUnsignedVal(const unsigned char* data, unsigned int& bitPos, uns
     u32 offset = bitPos % 8;
     const unsigned char* byte = data + BitByteIndex(bitPos);
     if (lsbFirst && width == typeBits && offset == 0) {
-        // 3a. A whole byte-aligned T is a little-endian integer.
+        // A whole byte-aligned T is a little-endian integer.
         for (u32 i = 0; i < sizeof(T); ++i)
             value |= static_cast<u64>(byte[i]) << (8 * i);
     } else if (lsbFirst && offset + width <= 8) {
-        // 3b. A field inside the current byte.
+        // A field inside the current byte.
         value = (*byte >> offset) & ((1u << width) - 1);
     } else {
-        // 4. Stream bit k of the field is result bit k least-significant-bit
+        // Stream bit k of the field is result bit k least-significant-bit
         // first, bit width - 1 - k most-significant-bit first.
         for (u32 k = 0; k < width; ++k) {
             u32 n = bitPos + k;
@@ -34,7 +34,7 @@ unsigned int GetUnsignedVal(const unsigned char* data, unsigned int& bitPos, uns
         }
     }
 
-    // 5. Store and advance.
+    // Store and advance.
     out = static_cast<T>(value);
     bitPos += width;
     return kBitOk;

@@ -9,6 +9,8 @@
 namespace {
 
 // Where the log line of CheckCRC says it comes from.
+// Its line is a fixed value of the output: frozen, never to be updated to this
+// source's own line.
 constexpr const char* kSource = "Shared/CRC";
 constexpr int kLineNoData = 117; // CheckCRC: no data to check
 

@@ -106,26 +106,26 @@ bool sDiagSubsystemCmd::IsCommand(eDiagSubsysID id, u32 command, u32 minLength, 
 sSharedBuffer* sDiagSubsystemCmd::BuildCmd(unsigned int subsysID, unsigned int subsysCmd, bool request,
                                            const u8* data, unsigned int length, bool secondVersion, bool final)
 {
-    // 1. Header and data cap.
+    // Header and data cap.
     bool v2Response = secondVersion && !request;
     u32 header = v2Response ? kSubsysV2RspHeaderLength : kSubsysHeaderLength;
     u32 cap = v2Response ? kMaxSubsysV2RspData : kMaxSubsysData;
     u32 n = data == nullptr ? 0 : (length < cap ? length : cap);
 
-    // 2. Command, subsystem and subsystem command.
+    // Command, subsystem and subsystem command.
     u8* bytes = new u8[header + n];
     bytes[0] = secondVersion ? DIAG_SUBSYS_CMD_VER_2_F : DIAG_SUBSYS_CMD_F;
     bytes[kIDOffset] = static_cast<u8>(subsysID);
     PutLE16(bytes + kCommandOffset, static_cast<u16>(subsysCmd));
 
-    // 3. The response header of the second version.
+    // The response header of the second version.
     if (v2Response) {
         PutLE32(bytes + kStatusOffset, 0);
         PutLE16(bytes + kFirstFieldOffset, final ? 1 : 0);
         PutLE16(bytes + kSecondFieldOffset, final ? 1 : 0);
     }
 
-    // 4. Data.
+    // Data.
     if (n != 0)
         memcpy(bytes + header, data, n);
     return new sSharedBuffer(header + n, bytes, request ? kProtocolToTarget : kProtocolFromTarget);

@@ -15,6 +15,8 @@ namespace {
 constexpr const char* kSource = "Shared/HDLC";
 
 // Line numbers the log lines of this file name, as the app's log has them.
+// Fixed values of the output: frozen, never to be updated to this source's
+// own lines.
 constexpr int kLineBadSize = 113;    // HDLCDecode: a lone flag, no frame to decode
 constexpr int kLineCRCFailure = 143; // HDLCDecode: the frame's check sequence is wrong
 
@@ -104,11 +106,11 @@ sSharedBuffer* HDLCEncode(sSharedBuffer* payload, bool leadingFlag)
 
 sSharedBuffer* HDLCDecode(sSharedBuffer* frame, u32* consumed)
 {
-    // 1. Arguments.
+    // Arguments.
     if (!IsUsable(frame) || consumed == nullptr)
         return nullptr;
 
-    // 2. Skip an opening flag.
+    // Skip an opening flag.
     *consumed = 0;
     const u8* s = frame->data;
     u32 m = frame->length;
@@ -117,13 +119,13 @@ sSharedBuffer* HDLCDecode(sSharedBuffer* frame, u32* consumed)
         --m;
     }
 
-    // 3. A lone flag.
+    // A lone flag.
     if (m == 0) {
         LogPrint(kLogInfo, kTagUtils, "%s:%d: bad sz\n", kSource, kLineBadSize);
         return nullptr;
     }
 
-    // 4. The frame ends at the first flag not preceded by an escape.
+    // The frame ends at the first flag not preceded by an escape.
     if (m >= 4) {
         const u8* const end = s + m;
         const u8* flag = s + kFirstClosingFlagIndex;
@@ -136,14 +138,14 @@ sSharedBuffer* HDLCDecode(sSharedBuffer* frame, u32* consumed)
         }
     }
 
-    // 5. No closing flag.
+    // No closing flag.
     if (s[m - 1] != AHDLC_FLAG)
         return nullptr;
 
-    // 6.
+    // The input taken, up to and including the closing flag.
     *consumed = m;
 
-    // 7. Un-stuff the bytes before the closing flag.
+    // Un-stuff the bytes before the closing flag.
     u32 stuffed = m - 1;
     u8* out = new u8[stuffed > 0 ? stuffed : 1];
     u32 k = 0;
@@ -166,13 +168,13 @@ sSharedBuffer* HDLCDecode(sSharedBuffer* frame, u32* consumed)
         }
     }
 
-    // 8. Check the FCS.
+    // Check the FCS.
     if (!CheckCRC(out, k)) {
         LogPrint(kLogInfo, kTagUtils, "%s:%d: CheckCRC failure\n", kSource, kLineCRCFailure);
         delete[] out;
         return nullptr;
     }
 
-    // 9. Drop the FCS; a payload outside 1..16640 bytes gives an empty buffer.
+    // Drop the FCS; a payload outside 1..16640 bytes gives an empty buffer.
     return new sSharedBuffer(k >= 2 ? k - 2 : 0, out, frame->protocolType);
 }

@@ -15,6 +15,8 @@ constexpr const char* kSource = "Shared/SharedBuffer";
 
 // Line numbers the log lines of this file name, as the app's log has them:
 // the failing call on the reference-count mutex.
+// Fixed values of the output: frozen, never to be updated to this source's
+// own lines.
 constexpr int kLineMutexInit = 43;
 constexpr int kLineMutexDestroy = 60;
 constexpr int kLineMutexLock = 76;

@@ -366,13 +366,13 @@ bool ParseFormatSpecifier(const char* format, unsigned int maxLength, std::vecto
 {
     if (format == nullptr)
         return false;
-    // 1. The format must end within maxLength characters.
+    // The format must end within maxLength characters.
     if (maxLength == 0)
         return format[0] == '\0';
     if (strnlen(format, maxLength) >= maxLength)
         return false;
 
-    // 2-3. Run the state machine.
+    // Run the state machine.
     int state = kNormal;
     for (const char* p = format; *p != '\0'; ++p) {
         char c = *p;
@@ -403,6 +403,6 @@ bool ParseFormatSpecifier(const char* format, unsigned int maxLength, std::vecto
         }
     }
 
-    // 4.
+    // A format ends outside a specifier or right after its conversion.
     return state == kNormal || state == kConversion;
 }

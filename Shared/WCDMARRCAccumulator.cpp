@@ -119,11 +119,11 @@ cWCDMARRCAccumulator::~cWCDMARRCAccumulator() = default;
 
 cWCDMARRCAccumulator::tPackets cWCDMARRCAccumulator::ProcessItem(sSharedBuffer* item, u64 time)
 {
-    // 1. Acceptance.
+    // Acceptance.
     if (!Accepts(item))
         return {};
 
-    // 2. The header.
+    // The header.
     const u8* d = item->data;
     cBitParser parser(d + kMessageOffset, 8 * GetLE16(d + kMessageLengthOffset));
     parser.mLsbFirst = false;
@@ -144,7 +144,7 @@ cWCDMARRCAccumulator::tPackets cWCDMARRCAccumulator::ProcessItem(sSharedBuffer* 
     if (parser.Get(kSegmentTypeBits, type) != kBitOk)
         return {};
 
-    // 3. The handler of the segment type.
+    // The handler of the segment type.
     switch (type) {
     case 1:
         return ProcessSIM1(item, time);

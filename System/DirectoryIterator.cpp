@@ -10,7 +10,9 @@ namespace System {
 
 namespace {
 
-// The source and lines named in the locations of this file's throws.
+// The source and lines named in the locations of this file's throws. The
+// lines are fixed values, frozen, never to be updated to this source's own
+// lines.
 constexpr char kSource[] = "System/DirectoryIterator";
 constexpr int kNotADirectoryLine = 20;
 constexpr int kNotAccessibleLine = 26;
@@ -105,15 +107,16 @@ Lang::StringUtf16 DirectoryIteratorImpl::translate(Lang::StringUtf16 const& wild
 {
     Lang::StringUtf16::StdString const& units = ESCAPED_CHARS.str();
     Lang::StringUtf16::StdString text = wildcard.str();
-    // 1: a backslash before every character that means itself.
+    // First a backslash before every character that means itself, so that the
+    // dots added below stay operators.
     for (std::size_t i = 0; i < text.size(); ++i)
         if (units.find(text[i]) != Lang::StringUtf16::StdString::npos)
             text.insert(i++, 1, kBackslash);
-    // 2: '*' becomes ".*".
+    // Then '*' becomes ".*".
     for (std::size_t i = 0; i < text.size(); ++i)
         if (text[i] == kStar)
             text.insert(i++, 1, kAnyCharacter);
-    // 3: '?' becomes '.'.
+    // And '?' becomes '.'.
     for (unsigned short& unit : text)
         if (unit == kQuestion)
             unit = kAnyCharacter;

@@ -41,7 +41,9 @@ namespace System {
 
 namespace {
 
-// The source and lines named in the locations of this file's throws.
+// The source and lines named in the locations of this file's throws. The
+// lines are fixed values, frozen, never to be updated to this source's own
+// lines.
 constexpr char kSource[] = "System/FileSystem";
 constexpr int kNotAFileLine = 55;
 constexpr int kNoFreeSpaceLine = 61;

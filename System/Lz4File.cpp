@@ -14,12 +14,15 @@ namespace {
 // The most one block may decode to.
 constexpr int kOutputLimit = 262144;
 
-// No lines are fixed for these throw sites: they name their own.
 constexpr char kSource[] = "System/Lz4File";
+// The fixed line numbers that the location texts of this file's throws
+// carry: frozen values, never to be updated to this source's own lines.
+constexpr int kDecompressErrorLine = 22;
+constexpr int kShortWriteLine = 46;
 
 [[noreturn]] void throwLz4Error()
 {
-    LANG_THROW_IN(kSource, 22, "decompress", Lang::Exception("Error decompressing LZ4 data"));
+    LANG_THROW_IN(kSource, kDecompressErrorLine, "decompress", Lang::Exception("Error decompressing LZ4 data"));
 }
 
 } // namespace
@@ -43,7 +46,7 @@ void Lz4File::decompress(Rc::Pointer<Io::BasicStream<unsigned char>> const& in,
         throwLz4Error();
     unsigned long long const count = static_cast<unsigned long long>(decoded);
     if (out->write(reinterpret_cast<unsigned char const*>(output.get()), count) != count)
-        LANG_THROW_IN(kSource, 46, "decompress", Lang::Exception("Did not write all bytes"));
+        LANG_THROW_IN(kSource, kShortWriteLine, "decompress", Lang::Exception("Did not write all bytes"));
 }
 
 } // namespace System

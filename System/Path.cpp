@@ -13,7 +13,9 @@ namespace System {
 
 namespace {
 
-// The source and lines named in the locations of this file's throws.
+// The source and lines named in the locations of this file's throws. The
+// lines are fixed values, frozen, never to be updated to this source's own
+// lines.
 constexpr char kSource[] = "System/Path";
 constexpr int kInvalidCharacterLine = 220;
 constexpr int kRootedNameLine = 407;
@@ -109,31 +111,31 @@ template <class TraitsT>
 unsigned int PathStringParser<TraitsT>::findRoot(unsigned long long& rootLength, Lang::StringUtf16& text)
 {
     rootLength = 0;
-    // 1, 2: no root without a leading delimiter.
+    // No root without a leading delimiter.
     if (text.empty() || !isDelimiter(text[0]))
         return ROOT_NONE;
 
     Units units(text.str());
     unsigned int kind = ROOT_NETWORK;
-    // 3: one delimiter.
+    // One leading delimiter: the root is that delimiter.
     units[0] = kDelimiter;
     if (units.size() == 1 || !isDelimiter(units[1])) {
         rootLength = 1;
         kind = ROOT_DELIMITER;
     } else {
-        // 4: two delimiters, then the server name.
+        // Two delimiters: a network root, the server name after them.
         units[1] = kDelimiter;
         Index const serverEnd = findDelimiter(units, 2);
         if (serverEnd == Units::npos) {
-            // 4, 5: the text ends inside the server name.
+            // The text ends inside the server name.
             rootLength = units.size();
         } else {
-            // 6: the delimiter after the server name.
+            // The delimiter after the server name.
             units[serverEnd] = kDelimiter;
             if (serverEnd + 1 == units.size()) {
                 rootLength = units.size();
             } else {
-                // 7: the share name and the delimiter after it, written when
+                // The share name and the delimiter after it, written when
                 // the text ends first.
                 Index const shareEnd = findDelimiter(units, serverEnd + 1);
                 if (shareEnd != Units::npos) {
@@ -161,12 +163,12 @@ void PathStringParser<TraitsT>::removeTrailingDelimiter(Lang::StringUtf16& text,
 template <class TraitsT>
 unsigned int PathStringParser<TraitsT>::normaliseComponents(unsigned long long& rootLength, Lang::StringUtf16& text)
 {
-    // 2: the root; a text that is all root is final.
+    // The root; a text that is all root is final.
     unsigned int const rootKind = findRoot(rootLength, text);
     if (rootLength == text.size())
         return rootKind;
 
-    // 3: the component pass.
+    // The component pass.
     enum class Previous { None, Delimiter, Dot, Other };
     Units out(text.str(), 0, rootLength);
     std::vector<Index> delimiters; // output positions of the '/' written
@@ -223,7 +225,7 @@ unsigned int PathStringParser<TraitsT>::normaliseComponents(unsigned long long& 
         previous = c == kDot ? Previous::Dot : Previous::Other;
     }
 
-    // 4: a "." or ".." at the end, without the delimiter before it.
+    // A "." or ".." at the end, without the delimiter before it.
     if (dots == 2) {
         if (delimiters.empty())
             base = out.size();
@@ -233,7 +235,7 @@ unsigned int PathStringParser<TraitsT>::normaliseComponents(unsigned long long& 
     if (dots == 1 || dots == 2)
         out.resize(delimiters.empty() ? base : delimiters.back());
 
-    // 5: one trailing delimiter.
+    // One trailing delimiter goes, unless it belongs to the root.
     text = Lang::StringUtf16(std::move(out));
     removeTrailingDelimiter(text, rootLength);
     return rootKind;
@@ -379,13 +381,14 @@ BasicPath<TraitsT> BasicPath<TraitsT>::getTitle() const
 {
     Index const start = nameStart();
     Index const dot = m_text.str().rfind(kDot);
-    // 1: no '.' in the name.
+    // No '.' in the name: the whole name.
     if (dot == Units::npos || dot < start)
         return component(start);
-    // 2: a '.' that is not the name's first character, after the root.
+    // A '.' that is not the name's first character, after the root: the name
+    // up to it.
     if (dot > start && dot > m_rootLength)
         return component(start, dot - start);
-    // 3: the name starts with its last '.'.
+    // The name starts with its last '.': no title.
     return BasicPath();
 }
 
@@ -427,10 +430,10 @@ BasicPath<TraitsT>& BasicPath<TraitsT>::setExtension(BasicPath const& extension)
     // server root ("//s.x") is not cut, which would leave the root longer
     // than the text.
     if (dot != Units::npos && dot >= std::max(nameStart(), m_rootLength)) {
-        // 3: the name has a dot: replace from it, or after it.
+        // The name has a dot: replace from it, or after it.
         text.erase(extDotted ? dot : dot + 1);
     } else if (!extDotted) {
-        // 4: no dot: append one first unless the extension brings it.
+        // No dot: append one first unless the extension brings it.
         text.push_back(static_cast<Unit>(EXTENSION_SEPARATOR));
     }
     text += ext;

@@ -17,17 +17,20 @@ constexpr unsigned long long kChunkSize = 262144;
 // hands over; any 1.x library accepts them.
 constexpr char kZlibVersion[] = "1.2.3";
 
-// No lines are fixed for these throw sites: they name their own.
 constexpr char kSource[] = "System/ZLibFile";
+// The fixed line numbers that the location texts of this file's throws
+// carry: frozen values, never to be updated to this source's own lines.
+constexpr int kCouldNotDecompressLine = 25;
+constexpr int kShortWriteLine = 30;
 
 [[noreturn]] void throwCouldNotDecompress()
 {
-    LANG_THROW_IN(kSource, 25, "decompress", Lang::Exception("Could not decompress data"));
+    LANG_THROW_IN(kSource, kCouldNotDecompressLine, "decompress", Lang::Exception("Could not decompress data"));
 }
 
 [[noreturn]] void throwShortWrite()
 {
-    LANG_THROW_IN(kSource, 30, "decompress", Lang::Exception("Did not write all bytes"));
+    LANG_THROW_IN(kSource, kShortWriteLine, "decompress", Lang::Exception("Did not write all bytes"));
 }
 
 // An initialised stream record, released exactly once whichever way the

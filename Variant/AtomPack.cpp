@@ -20,6 +20,8 @@ namespace Lang {
 namespace {
 
 constexpr char const* kSource = "Variant/Atom";
+// The fixed line number that the location text of this file's throw
+// carries: a frozen value, never to be updated to this source's own line.
 constexpr int kInvalidPackLine = 1625;
 
 // The bits count that stands for the value's natural width.
@@ -205,26 +207,26 @@ constexpr Unpacker kUnpackers[kKindCount] = {
 unsigned int Atom::pack(Bit::Buffer& buffer, unsigned int position, unsigned int bits, unsigned int flags,
                         unsigned int width) const
 {
-    // 1. Empty and codes outside the kinds write nothing.
+    // Empty and codes outside the kinds write nothing.
     if (static_cast<unsigned int>(mCode) >= kKindCount)
         return 0;
-    // 2-4. The packer of the kind.
+    // The packer of the kind.
     return kPackers[getDispatchIndex()](*this, &buffer, position, bits, flags, width);
 }
 
 unsigned int Atom::unpack(TypeCode type, Bit::Buffer const& buffer, unsigned int position, unsigned int bits,
                           unsigned int flags)
 {
-    // 1. A type outside the kinds changes nothing.
+    // A type outside the kinds changes nothing.
     unsigned int const code = static_cast<unsigned int>(type);
     if (code >= kKindCount)
         return 0;
-    // 2. and 3. The unpacker of the type fills a new, Empty Atom, which then
+    // The unpacker of the type fills a new, Empty Atom, which then
     // takes the old value's place: the buffer may be this Atom's own, so
     // the old value goes only after the field has been read.
     Atom field;
     unsigned int const read = kUnpackers[code](field, &buffer, position, bits, flags);
-    // 4. A field was read: the Atom is of the type (Char16 only here).
+    // A field was read: the Atom is of the type (Char16 only here).
     if (read != 0)
         field.mCode = type;
     swapValue(field);

@@ -294,16 +294,16 @@ Bit::Buffer Atom::asBitBuffer() const
 
 Atom Atom::cast(TypeCode target) const
 {
-    // 1. A target outside the kinds.
+    // A target outside the kinds.
     if (static_cast<unsigned int>(target) >= kKindCount)
         return Atom();
-    // 2. Nothing to convert: the target's null value.
+    // Nothing to convert: the target's null value.
     if (getDispatchIndex() == 0)
         return nullValueOf(target);
-    // 3. A bit buffer becomes text as hexadecimal byte pairs.
+    // A bit buffer becomes text as hexadecimal byte pairs.
     if (mCode == BitBuffer && isTextKind(target))
         return textAtom(target, getBitBuffer()->toString(Bit::Buffer::Hexadecimal));
-    // 4. The table: a zero Atom of the target kind (owning nothing) and the
+    // The table: a zero Atom of the target kind (owning nothing) and the
     // value.
     Atom targetTemplate;
     targetTemplate.store(target, 0ull);

@@ -70,11 +70,11 @@ NumberReading read(typename Lib::Char const* begin, typename Lib::Char const* en
             *endOut = at;
     };
 
-    // 1. No text.
+    // No text.
     if (begin == nullptr)
         return integerReading(0);
 
-    // 2. The words, as the whole text.
+    // The words, as the whole text.
     if (Lib::isWord(begin, "true")) {
         report(begin + 4);
         return integerReading(1);
@@ -84,11 +84,11 @@ NumberReading read(typename Lib::Char const* begin, typename Lib::Char const* en
         return integerReading(0);
     }
 
-    // 3. The end of the text.
+    // The end of the text.
     if (end == nullptr)
         end = begin + Lib::length(begin);
 
-    // 4. Binary digits before a final 'b': the suffix letter is consumed
+    // Binary digits before a final 'b': the suffix letter is consumed
     // where the digits stop at it.
     long long binaryValue = 0;
     Char const* binaryEnd = begin;
@@ -104,7 +104,7 @@ NumberReading read(typename Lib::Char const* begin, typename Lib::Char const* en
         }
     }
 
-    // 5. A C integer.
+    // A C integer.
     long long integerValue = 0;
     int count = 0;
     Char const* integerEnd = begin;
@@ -118,12 +118,12 @@ NumberReading read(typename Lib::Char const* begin, typename Lib::Char const* en
         return integerReading(integerValue);
     }
 
-    // 6. A C floating-point number.
+    // A C floating-point number.
     Char* floatStop = nullptr;
     double const floatValue = Lib::toDouble(begin, &floatStop);
     Char const* const floatEnd = floatStop;
 
-    // 7. The longest reading.
+    // The longest reading.
     if (floatEnd > integerEnd) {
         report(floatEnd);
         return NumberReading{Lang::Float64, std::bit_cast<std::uint64_t>(floatValue)};

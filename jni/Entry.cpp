@@ -40,6 +40,8 @@ namespace {
 constexpr const char* kSource = "jni/Entry";
 
 // Line numbers the log lines of this file name, as the app's log has them.
+// Fixed values of the output: frozen, never to be updated to this source's
+// own lines.
 constexpr int kLineWriteItemArray = 116;       // WriteItem: no array elements
 constexpr int kLineWriteItemWithTSArray = 164; // WriteItemWithTS: no array elements
 constexpr int kLineRunningPakettor = 236;      // GeneratePCAP: before the generator runs
@@ -207,8 +209,8 @@ jint WriteJavaItem(JNIEnv* env, jlong handle, jbyteArray array, bool withTime, i
     if (!store)
         return static_cast<jint>(kISFBadArgument);
 
-    // 1. The array elements. An array too long for its header and the
-    // largest item is an invalid item, refused as one too short is (2.).
+    // The array elements. An array too long for its header and the
+    // largest item is an invalid item, refused as a short one is below.
     u32 header = withTime ? kItemWithTimeHeader : kItemHeader;
     cByteElements bytes(env, array, header + kMaxItemLength);
     if (bytes.TooLong())
@@ -218,7 +220,7 @@ jint WriteJavaItem(JNIEnv* env, jlong handle, jbyteArray array, bool withTime, i
         return kJavaArrayError;
     }
 
-    // 2. Split the header from the item. An array too short for its header
+    // Split the header from the item. An array too short for its header
     // is an invalid item: the store logs and refuses it.
     if (bytes.Length() < header)
         return static_cast<jint>(store->WriteItem(static_cast<eProtocolType>(0), 0, nullptr, 0));
@@ -227,7 +229,6 @@ jint WriteJavaItem(JNIEnv* env, jlong handle, jbyteArray array, bool withTime, i
     FILETIME time = withTime ? GetLE64(data) : GetCurrentFiletime();
     u32 type = GetLE32(data + header - kItemHeader);
 
-    // 3.
     return static_cast<jint>(
         store->WriteItem(static_cast<eProtocolType>(type), bytes.Length() - header, data + header, time));
 }
@@ -313,7 +314,6 @@ JNIEXPORT void JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_DeleteISFStore(J
 JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_GeneratePCAP(JNIEnv* env, jobject, jstring path)
 {
     try {
-        // 1.
         std::string input;
         if (!GetString(env, path, input))
             return 1;
@@ -321,16 +321,15 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_GeneratePCAP(JNI
         if (!input.empty() && input[0] == '-')
             input = "./" + input;
 
-        // 2. The output directory: up to and including the last '/'.
+        // The output directory: up to and including the last '/'.
         size_t slash = input.rfind('/');
         std::string directory = slash == std::string::npos ? std::string() : input.substr(0, slash + 1);
 
-        // 3.
         LogPrint(kLogInfo, kTagMistrel, "%s:%d: Running Pakettor on %s to %s\n", kSource, kLineRunningPakettor,
                  input.c_str(),
                  directory.c_str());
 
-        // 4. The argument vector is only read by the generator.
+        // The argument vector is only read by the generator.
         std::string program = "Pakettor";
         char* argv[] = {program.data(), input.data(), directory.data(), nullptr};
         int result;
@@ -339,7 +338,6 @@ JNIEXPORT jint JNICALL Java_com_vellicor_vlx_tallomar_cISFStore_GeneratePCAP(JNI
             result = PCAP_main(3, argv);
         }
 
-        // 5.
         LogPrint(kLogInfo, kTagMistrel, "%s:%d: Pakettor %d\n", kSource, kLinePakettorResult, result);
         return result;
     } catch (...) {
@@ -352,16 +350,16 @@ JNIEXPORT jbyteArray JNICALL Java_com_vellicor_vlx_tallomar_cVMDLFile_HDLCEncode
                                                                                 jbyteArray array)
 {
     try {
-        // 1. A payload longer than the largest buffer cannot be framed.
+        // A payload longer than the largest buffer cannot be framed.
         cByteElements bytes(env, array, kItemHeader + kMaxItemLength);
         if (!bytes.Ok() || bytes.Length() < kItemHeader)
             return nullptr;
 
-        // 2-3.
+        // The payload behind the protocol type, framed.
         sSharedBuffer payload(bytes.Data() + kItemHeader, bytes.Length() - kItemHeader, GetLE32(bytes.Data()));
         std::unique_ptr<sSharedBuffer> frame(HDLCEncode(&payload, false));
 
-        // 4. A frame too long for a buffer comes back without data.
+        // A frame too long for a buffer comes back without data.
         if (!frame || !frame->HasData())
             return nullptr;
         return NewJavaArray(env, frame->data, frame->length);
@@ -375,7 +373,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_vellicor_vlx_tallomar_cVMDLFile_GetVerInfo
                                                                                 jbyteArray array)
 {
     try {
-        // 1-2. Only the time stamp is copied, whatever follows it.
+        // Only the time stamp is copied, whatever follows it.
         if (array == nullptr || env->GetArrayLength(array) < static_cast<jsize>(kVerInfoArgument))
             return nullptr;
         u8 argument[kVerInfoArgument];
@@ -384,12 +382,12 @@ JNIEXPORT jbyteArray JNICALL Java_com_vellicor_vlx_tallomar_cVMDLFile_GetVerInfo
             return nullptr;
         u64 stamp = GetLE64(argument);
 
-        // 3.
+        // The tool-version item for that time stamp.
         std::unique_ptr<sSharedBuffer> item(cISFStore::GenerateToolVersion(stamp));
         if (!item || item->length != kToolVersionLength)
             return nullptr;
 
-        // 4. Protocol type 3, then the item: the layout WriteItem takes.
+        // Protocol type 3, then the item: the layout WriteItem takes.
         u8 result[kItemHeader + kToolVersionLength];
         PutLE32(result, kProtocolFromTarget);
         memcpy(result + kItemHeader, item->data, kToolVersionLength);

@@ -17,6 +17,8 @@ namespace {
 constexpr const char* kSource = "jni/ISFStore";
 
 // Line numbers the log lines of this file name, as the app's log has them.
+// Fixed values of the output: frozen, never to be updated to this source's
+// own lines.
 constexpr int kLineBadDiagType = 637;      // DeriveKind: a command byte the store does not know
 constexpr int kLineHealthNotHeld = 1400;   // StoreDiagHealthRsp: the copy is missing
 constexpr int kLineFileListNotHeld = 1460; // StoreFileListDiagReqRsp: the copy is missing

@@ -13,9 +13,13 @@ namespace {
 constexpr const char* kSource = "jni/ISFStore";
 // The line that reports a file that could not be finished; no other line
 // of the store has this number.
+// A fixed value of the output: frozen, never to be updated to this source's
+// own line.
 constexpr int kLineFinishFailed = 905;
 
 // Line numbers the log lines of this file name, as the app's log has them.
+// Fixed values of the output: frozen, never to be updated to this source's
+// own lines.
 constexpr int kLineInvalidJavaItem = 478;   // WriteItem from Java: null data or a refused protocol type
 constexpr int kLineInvalidItem = 527;       // WriteItem of a buffer: no data or a length out of range
 constexpr int kLineItemCountCorrupt = 755;  // InternalWriteItem: item count and blocks disagree

@@ -130,6 +130,8 @@ private:
 };
 
 // Where the log line of a failed tool-version write says it comes from.
+// Its line is a fixed value of the output: frozen, never to be updated to this
+// source's own line.
 constexpr const char* kToolVersionLogSource = "jni/ISFStore.h";
 constexpr int kLineToolVersionWriteFailed = 209;
 

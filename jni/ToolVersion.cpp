@@ -22,6 +22,8 @@ namespace {
 constexpr const char* kSource = "jni/ISFStore";
 
 // Line numbers the log lines of this file name, as the app's log has them.
+// Fixed values of the output: frozen, never to be updated to this source's
+// own lines.
 constexpr int kLineVersion = 1540;      // the version text
 constexpr int kLineVersionParts = 1558; // the version's major, minor and build parts
 

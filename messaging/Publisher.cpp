@@ -88,15 +88,15 @@ Rc::Pointer<Message> Publisher<Message>::dequeueEvent()
 
 void Publisher<Message>::doNotify()
 {
-    // 1.
+    // A call while one runs returns at once: the running loop delivers what is
+    // queued.
     Hold hold(m_mutex);
     if (m_notifying)
         return;
-    // 2.
     m_notifying = true;
     try {
         while (!m_events.empty()) {
-            // a. The message stays alive through this reference until its
+            // The message stays alive through this reference until its
             // subscribers have returned.
             Rc::Pointer<Message> message = dequeueEvent();
             std::vector<Delegate> targets;
@@ -104,23 +104,24 @@ void Publisher<Message>::doNotify()
             auto const range = m_subscribers.equal_range(Lang::TypeInfo(typeid(delivered)));
             for (auto it = range.first; it != range.second; ++it)
                 targets.push_back(it->second);
-            // b.
+            // The subscribers are called without the lock, so that they may publish,
+            // subscribe and unsubscribe.
             hold.unlock();
             for (Delegate const& target : targets)
                 target(message.get());
-            // c.
+            // Subscriptions changed meanwhile take effect before the next message.
             hold.lock();
             updateSubscriberList();
         }
     } catch (...) {
-        // 4.
+        // A subscriber that threw: the lock taken back, the loop ended and the
+        // changes applied, the exception passed on.
         if (!hold.held())
             hold.lock();
         m_notifying = false;
         updateSubscriberList();
         throw;
     }
-    // 3.
     m_notifying = false;
 }
 
@@ -139,13 +140,14 @@ void Publisher<Message>::doUnsubscribe(UnsubscribeEvent const* event)
 void Publisher<Message>::updateSubscriberList()
 {
     Hold hold(m_mutex);
-    // 1. A multimap puts a new entry after those with an equal key.
+    // The pending subscriptions first; a multimap puts a new entry after
+    // those with an equal key.
     while (!m_pendingSubscribes.empty()) {
         auto const first = m_pendingSubscribes.begin();
         m_subscribers.insert(*first);
         m_pendingSubscribes.erase(first);
     }
-    // 2.
+    // Then the pending unsubscriptions, one matching entry each.
     while (!m_pendingUnsubscribes.empty()) {
         auto const first = m_pendingUnsubscribes.begin();
         auto const range = m_subscribers.equal_range(first->first);

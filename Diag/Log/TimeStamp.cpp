@@ -13,7 +13,7 @@ constexpr unsigned long long kTicksPerSecond = static_cast<unsigned long long>(S
 TimeStamp TimeStamp::fromDateTime(System::Time::DateTime const& time, Mode const& mode)
 {
     // Count from the epoch, or from 1601 for a date before it. The
-    //    arithmetic is unsigned throughout, so no tick count overflows.
+    // arithmetic is unsigned throughout, so no tick count overflows.
     unsigned long long t = static_cast<unsigned long long>(time.toTimeSpan().toTicks());
     if (t >= EPOCH_TICKS)
         t -= EPOCH_TICKS;

@@ -7,7 +7,9 @@ namespace Lang::Containers::Private {
 
 namespace {
 
-// The lines of this source's throw sites.
+// The lines of this source's throw sites: the fixed line numbers that their
+// location texts carry, frozen values never to be updated to this source's
+// own lines.
 constexpr int kUnownedExpansionLine = 301;
 // A failed malloc, in reserve and (at the same site's line) in assign.
 constexpr int kAllocationLine = 308;

@@ -9,11 +9,12 @@ namespace {
 
 constexpr char kSource[] = "Lang/Containers/LargeVector";
 
+// The fixed line numbers that the location texts of this file's throws
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kSetLine = 498;
 constexpr int kGetLine = 518;
 constexpr int kReferenceLine = 635;
-// back() of an empty vector and a resize beyond the limit: the lines of the
-// throws below.
+// back() of an empty vector and a resize beyond the limit.
 constexpr int kBackLine = 39;
 constexpr int kResizeLine = 44;
 

@@ -60,19 +60,19 @@ char* Windows1252::toStorage(wchar_t codePoint, char* out, char* end)
 {
     checkPointerRange<char>(out, end, 1, kFunction);
     unsigned long const value = static_cast<unsigned long>(static_cast<unsigned int>(codePoint));
-    // 1. The identity part of the table.
+    // The identity part of the table.
     if (value < TABLE_SIZE && TRANSLATE[value] == value) {
         *out = static_cast<char>(value);
         return out + 1;
     }
-    // 2. A byte that stands for the code point elsewhere in the table.
+    // A byte that stands for the code point elsewhere in the table.
     for (unsigned long long b = 0; b < TABLE_SIZE; ++b) {
         if (TRANSLATE[b] == value) {
             *out = static_cast<char>(b);
             return out + 1;
         }
     }
-    // 3. No byte: the numeric character reference, its zero terminator
+    // No byte: the numeric character reference, its zero terminator
     // replaced by the semicolon.
     unsigned long long const length = kReferenceFrame + hexDigits(value);
     checkPointerRange<char>(out, end, length, kFunction);

@@ -6,6 +6,8 @@ namespace Lang::Traits::Private {
 
 namespace {
 
+// The fixed line number that the location text of this file's throw
+// carries: a frozen value, never to be updated to this source's own line.
 constexpr int kInsufficientDestinationLine = 99;
 
 } // namespace

@@ -15,7 +15,9 @@ constexpr char const* kSource = "System/Threading/Mutex";
 constexpr char const* kCouldNotLock = "Could not lock mutex";
 constexpr char const* kCouldNotUnlock = "Could not unlock mutex";
 
-// Lines of the throw sites, by the step that failed.
+// Lines of the throw sites, by the call that failed: the fixed line numbers
+// that their location texts carry, frozen values never to be updated to
+// this source's own lines.
 constexpr int kLockMainLine = 196;
 constexpr int kUnlockMainLine = 260;
 

@@ -18,7 +18,8 @@ using Private::kTicksPerSecond;
 namespace {
 
 constexpr char const* kSource = "System/Time/DateTime";
-// Lines of the throw sites.
+// The fixed line numbers that the location texts of this file's throws
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kTickLine = 97;
 constexpr int kSecondsLine = 99;
 constexpr int kYearLine = 121;

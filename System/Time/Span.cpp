@@ -18,7 +18,8 @@ using Private::wrapMultiply;
 namespace {
 
 constexpr char const* kSource = "System/Time/Span";
-// Lines of the throw sites.
+// The fixed line numbers that the location texts of this file's throws
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kFromYearsLine = 58;
 constexpr int kFromDaysLine = 66;
 constexpr int kFromHoursLine = 74;

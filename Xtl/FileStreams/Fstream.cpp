@@ -12,11 +12,12 @@ namespace Xtl {
 namespace {
 
 constexpr char kSource[] = "Xtl/Fstream";
+// The fixed line numbers that the location texts of this file's throws
+// carry: frozen values, never to be updated to this source's own lines.
 constexpr int kInWithTruncLine = 135;
 constexpr int kInWithAppLine = 140;
 constexpr int kNeitherInNorOutLine = 175;
-// The write that took nothing has no line of its own fixed; it names this
-// file's throw below.
+// The write that took nothing.
 constexpr int kNothingTakenLine = 29;
 
 constexpr unsigned long long kBlockBufferSize = 4096;
@@ -128,10 +129,10 @@ unsigned long long BasicNewlineStreamFilter<Utf8>::write(char const* data, unsig
 {
     static char const NEWLINE[] = {kLineFeed};
     System::Io::BasicStream<char>& inner = *getStream();
-    // 1. Nothing to write: the inner stream is asked all the same.
+    // Nothing to write: the inner stream is asked all the same.
     if (n == 0)
         return inner.write(data, 0);
-    // 2. Runs of ordinary characters go down in one piece each.
+    // Runs of ordinary characters go down in one piece each.
     unsigned long long run = 0;
     for (unsigned long long i = 0; i < n; ++i) {
         char const c = data[i];
@@ -143,7 +144,7 @@ unsigned long long BasicNewlineStreamFilter<Utf8>::write(char const* data, unsig
         }
         m_previous = c;
     }
-    // 3. The final run.
+    // The final run.
     Private::writeAll(inner, data + run, n - run);
     return n;
 }
@@ -305,7 +306,7 @@ BasicFileBuffer<Utf8>* BasicFileBuffer<Utf8>::open(System::Path const& path, std
     using System::Io::FileAccessMode;
     using System::Io::FileOpenMode;
 
-    // 1. The mode's access, open mode and append flag.
+    // The mode's access, open mode and append flag.
     bool const in = (mode & std::ios_base::in) != 0;
     bool const out = (mode & std::ios_base::out) != 0;
     bool const trunc = (mode & std::ios_base::trunc) != 0;
@@ -327,22 +328,22 @@ BasicFileBuffer<Utf8>* BasicFileBuffer<Utf8>::open(System::Path const& path, std
     FileAccessMode const share = access == FileAccessMode::Read ? FileAccessMode::Read
                                                                 : static_cast<FileAccessMode::Enum>(0);
 
-    // 2. The file.
+    // The file.
     Rc::Pointer<File> file = make<File>();
     file->open(path, openMode, access, share, flags);
 
-    // 3. ate: the end.
+    // With ate, at the end.
     if (mode & std::ios_base::ate)
         file->seek(0, System::Io::SeekFrom::End);
 
-    // 4. The layers.
+    // The layers.
     Rc::Pointer<System::Io::BasicStream<unsigned char>> block =
         make<System::Io::BasicStreamBuffer<unsigned char>>(file, kBlockBufferSize);
     Rc::Pointer<System::Io::BasicStream<char>> top = make<BasicTextStreamAdapter<Utf8>>(block);
     if (!(mode & std::ios_base::binary))
         top = make<BasicNewlineStreamFilter<Utf8>>(top);
 
-    // 5. and 6. Hand over what the old stream still had, hold the new one.
+    // Hand over what the old stream still had, hold the new one.
     replaceStream(top);
     return this;
 }

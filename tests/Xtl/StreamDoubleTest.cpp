@@ -154,22 +154,23 @@ std::string Model(double v, Style const& style)
     bool const showpos = style.extra & std::ios_base::showpos;
     bool const showpoint = style.extra & std::ios_base::showpoint;
     bool const upper = style.extra & std::ios_base::uppercase;
-    // 1.
+    // Infinity and NaN, without a sign.
     if (std::isinf(v))
         return "inf";
     if (std::isnan(v))
         return "NaN";
-    // 2.
+    // The form: automatic is scientific for a nonzero value below 0.0001 or
+    // above 999999.
     bool const automatic = style.form == Automatic;
     double m = std::fabs(v);
     bool const scientific = style.form == Scientific || (automatic && v != 0 && (m < 0.0001 || m > 999999.0));
-    // 3.
+    // The sign.
     std::string t;
     if (v < 0)
         t = "-";
     else if (v > 0 && showpos)
         t = "+";
-    // 4.
+    // The scientific mantissa, in [1, 10), and its exponent.
     int e = 0;
     if (scientific && m != 0) {
         while (m < 1) {
@@ -181,14 +182,16 @@ std::string Model(double v, Style const& style)
             ++e;
         }
     }
-    // 5. and 6.
+    // The digits before the point, and the fraction digits shown: automatic
+    // shows six digits in all.
     int const d = DigitMeasure(m);
     int const n = automatic ? (d < 6 ? 6 - d : 0) : style.precision;
-    // 7.
+    // A value of fewer than six integer digits whose bit pattern ends in
+    // neither 0000 nor 1111 moves up one unit of its last place.
     unsigned const low = static_cast<unsigned>(std::bit_cast<std::uint64_t>(m) & 0xF);
     if (d < 6 && low != 0 && low != 0xF)
         m = NextUp(m);
-    // 8. The rounded value, kept as the integer m x 10^N (exact below
+    // The rounded value, kept as the integer m x 10^N (exact below
     // 2^53, which the values compared keep to).
     double scaled = std::floor(m * std::pow(10.0, n) + 0.5);
     // The exponent from the digits written: a mantissa rounded up to 10.
@@ -196,7 +199,7 @@ std::string Model(double v, Style const& style)
         scaled /= 10;
         ++e;
     }
-    // 9. to 12. The digits of the rounded value, taken from the integer
+    // The digits of the rounded value, taken from the integer
     // (the printf digit core's mend of the repeated subtraction and
     // multiplication, which lose digits).
     std::string digits = std::to_string(static_cast<unsigned long long>(scaled));
@@ -206,14 +209,14 @@ std::string Model(double v, Style const& style)
     if (style.precision != 0 || automatic || showpoint)
         t += ".";
     t += digits.substr(digits.size() - static_cast<std::size_t>(n));
-    // 13.
+    // The automatic form drops trailing fraction zeros.
     if (automatic)
         while (t.size() > 2 && t.back() == '0')
             t.pop_back();
-    // 14.
+    // A point with nothing after it goes, unless showpoint is set.
     if (!showpoint && t.back() == '.')
         t.pop_back();
-    // 15.
+    // The exponent, of at least three digits.
     if (scientific) {
         char exponent[16];
         std::snprintf(exponent, sizeof exponent, "%c%c%03d", upper ? 'E' : 'e', e < 0 ? '-' : '+', e < 0 ? -e : e);
