@@ -34,8 +34,13 @@ void writeForm(PKTG_Ostream& stream, const char* form, const char* source, int l
 
 void PKTG_Debug(const char* source, int line, const std::string& text)
 {
-    if (PKTG_DebugLevel >= kDebugLevelForDebug)
+    if (PKTG_DebugEnabled())
         writeForm(*log_stream, "Debug in ", source, line, text);
+}
+
+bool PKTG_DebugEnabled()
+{
+    return PKTG_DebugLevel >= kDebugLevelForDebug;
 }
 
 void PKTG_Warning(const char* source, int line, const std::string& text)

@@ -29,6 +29,8 @@ void PKTG_LogText(const char* source, int line, const Lang::String& message);
 // A warning and an error also go to the Android log, whatever the level, as
 // the text alone (PKTG_LogLine). An ensure text never stops the run itself.
 void PKTG_Debug(const char* source, int line, const std::string& text);
+// Whether PKTG_Debug writes: a debug text costly to build is built only then.
+bool PKTG_DebugEnabled();
 void PKTG_Warning(const char* source, int line, const std::string& text);
 void PKTG_Error(const char* source, int line, const std::string& text);
 void PKTG_Ensure(const char* source, int line, const char* expression);

@@ -141,13 +141,13 @@ int appendFile(const System::Path& path)
 
 } // namespace
 
-cOutputFile::cOutputFile(const System::Path& path)
-    : m_path(path), m_file(nullptr), m_opened(false), m_failed(false), m_reported(false)
+cOutputFile::cOutputFile(const System::Path& path, std::size_t bufferSize)
+    : m_path(path), m_file(nullptr), m_bufferSize(bufferSize), m_opened(false), m_failed(false), m_reported(false)
 {
 }
 
 cOutputFile::cOutputFile(FILE* file)
-    : m_path(), m_file(file), m_opened(file != nullptr), m_failed(false), m_reported(false)
+    : m_path(), m_file(file), m_bufferSize(0), m_opened(file != nullptr), m_failed(false), m_reported(false)
 {
 }
 
@@ -163,6 +163,8 @@ void cOutputFile::open()
     if (m_failed)
         throwFailedBefore(m_path);
     const bool again = m_opened;
+    // Made before the file, so a buffer that cannot be had leaves nothing behind.
+    std::unique_ptr<char[]> buffer(m_bufferSize != 0 ? new char[m_bufferSize] : nullptr);
     const int fd = again ? appendFile(m_path) : createFile(m_path);
     FILE* const file = fdopen(fd, again ? "ab" : "wb");
     if (file == nullptr) {
@@ -172,6 +174,10 @@ void cOutputFile::open()
             ::unlink(utf8(m_path).c_str());
         throwOpenFailed(m_path, error);
     }
+    // Before any output; a stream that refuses keeps its own buffer.
+    if (buffer && std::setvbuf(file, buffer.get(), _IOFBF, m_bufferSize) != 0)
+        buffer.reset();
+    m_buffer = std::move(buffer);
     m_file = file;
     m_opened = true;
 }
@@ -218,6 +224,7 @@ bool cOutputFile::close()
         error = errno;
     }
     m_file = nullptr;
+    m_buffer.reset();
     if (!closed)
         report(kLineCloseFailed, kCouldNotClose, error);
     return closed;

@@ -28,13 +28,16 @@
 #include <cstddef>
 #include <cstdio>
 #include <list>
+#include <memory>
 
 #include "System/Path.h"
 
 class cOutputFile
 {
 public:
-    explicit cOutputFile(const System::Path& path);
+    // bufferSize: the C stream's buffer while the file is open, on every
+    // open; 0 leaves the C library's own.
+    explicit cOutputFile(const System::Path& path, std::size_t bufferSize = 0);
     // A stream already open (with an empty path): written and closed here,
     // never opened again once closed.
     explicit cOutputFile(FILE* file);
@@ -74,6 +77,8 @@ private:
 
     System::Path m_path;
     FILE* m_file;
+    std::size_t m_bufferSize;
+    std::unique_ptr<char[]> m_buffer; // the C stream's, while it is open
     bool m_opened; // opened at least once: the next open appends
     bool m_failed;
     bool m_reported;

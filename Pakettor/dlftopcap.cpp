@@ -231,9 +231,10 @@ bool CDPL_DLFtoPCAP::walk()
                 if (code == kLogDplFrame) {
                     ++dplFrames;
                     m_bounds.countDplFrame();
-                    PKTG_Debug(kSource, kLineProcessingPacket,
-                               "\n\n----------  Processing log packet #" + std::to_string(dplFrames) + " (" +
-                                   std::to_string(payloadLength) + " Bytes) " + " ---------------");
+                    if (PKTG_DebugEnabled())
+                        PKTG_Debug(kSource, kLineProcessingPacket,
+                                   "\n\n----------  Processing log packet #" + std::to_string(dplFrames) + " (" +
+                                       std::to_string(payloadLength) + " Bytes) " + " ---------------");
                 }
                 dispatch(code, timeStamp, recordLength, payload, payloadLength);
             } catch (const PKTG_RunFailure&) {

@@ -131,6 +131,14 @@ void DPLLogpoint::logDataExt(_dpl_hdr& header, char* data, unsigned int length, 
     if (isNew) {
         if (!restart && m_lastSequenceNumber != q)
             outputMalformedPacketRange(m_lastSequenceNumber, q, m_lastTimeStamp, timeStamp);
+        // A packet in one frame is complete at once: written straight from
+        // the frame, with no packet in hand.
+        if (header.seg_num == kLastSegmentBit) {
+            writeWholePacket(header, data, length, timeStamp);
+            m_firstPacket = false;
+            keepHeldPacketsBounded();
+            return;
+        }
         startPacket(q);
     }
     insertSegment(header, data, length, timeStamp);
@@ -158,6 +166,26 @@ void DPLLogpoint::insertSegment(_dpl_hdr& header, const char* data, unsigned int
     m_currentPacket->insertSegment(header, data, length, timeStamp);
     if (m_heldIn != nullptr)
         m_heldIn->changeHeldBytes(before, m_currentPacket->getHeldBytes());
+}
+
+void DPLLogpoint::writeWholePacket(_dpl_hdr& header, const char* data, unsigned int length,
+                                   unsigned long long timeStamp)
+{
+    const unsigned short q = header.seq_num;
+    // writeOutPacket's steps for the packet.
+    if (m_lastTimeStamp > timeStamp)
+        PKTG_Warning(kSource, kLineTimestamps, "Timestamps not in order");
+    m_lastTimeStamp = timeStamp;
+    m_lastSequenceNumber = q;
+    try {
+        cCaptureStream* stream = outputStream();
+        DPLPacket::writeWholeToPcap(stream, stream->getSnapLen(), q, timeStamp, data, length);
+    } catch (...) {
+        // In hand, as a packet whose write failed stays.
+        startPacket(q);
+        insertSegment(header, data, length, timeStamp);
+        throw;
+    }
 }
 
 void DPLLogpoint::dropPacket()

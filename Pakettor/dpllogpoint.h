@@ -57,6 +57,11 @@ private:
     void startPacket(unsigned short sequenceNumber);
     // The packet in hand takes the frame's segment.
     void insertSegment(_dpl_hdr& header, const char* data, unsigned int length, unsigned long long timeStamp);
+    // A new packet that arrives whole (segment 0, the last): written as
+    // writeOutPacket writes such a packet in hand, straight from the
+    // frame's bytes. When the write throws, the packet is in hand as it
+    // would be, and the exception passes on.
+    void writeWholePacket(_dpl_hdr& header, const char* data, unsigned int length, unsigned long long timeStamp);
     // The packet in hand is deleted, and no longer counted.
     void dropPacket();
     // Writes out the oldest held packets of the run while they hold more

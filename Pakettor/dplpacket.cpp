@@ -65,6 +65,33 @@ unsigned int ipLengthFieldEnd(const char* data)
     return (ipVersion(data) == kIpVersion4 ? kIpv4TotalLengthOffset : kIpv6PayloadLengthOffset) + kIpLengthFieldSize;
 }
 
+// The IP length of the packet that a first segment of `length` bytes at data
+// begins, when the segment holds the field (0 otherwise); ipHeader tells
+// whether it begins with IP version 4 or 6.
+unsigned long long ipLengthOf(const char* data, unsigned int length, bool& ipHeader)
+{
+    ipHeader = false;
+    if (length == 0 || length < ipLengthFieldEnd(data))
+        return 0;
+    ipHeader = ipVersion(data) == kIpVersion4 || ipVersion(data) == kIpVersion6;
+    if (ipVersion(data) == kIpVersion4)
+        return readBigEndian16(data + kIpv4TotalLengthOffset);
+    return static_cast<unsigned short>(readBigEndian16(data + kIpv6PayloadLengthOffset) + kIpv6HeaderSize);
+}
+
+// The debug line and the stream test every packet record begins with;
+// false (ensure text written) when the stream is not good.
+bool beginPacketRecord(Xtl::BasicOstream<char>* outputStream, unsigned short sequenceNumber)
+{
+    if (PKTG_DebugEnabled())
+        PKTG_Debug(kSource, kLineWriting, " Writing Seq no " + std::to_string(sequenceNumber) + " to pcap ");
+    if (!outputStream->good()) {
+        PKTG_Ensure(kSource, kLineNotGood, "outputStream->good()");
+        return false;
+    }
+    return true;
+}
+
 // One record: the header, then the data in pieces, of which the stream
 // receives no more than the snap length.
 class cRecordWriter
@@ -188,13 +215,23 @@ unsigned short DPLPacket::getPacketLength(const char* data) const
     return static_cast<unsigned short>(readBigEndian16(data + kIpv6PayloadLengthOffset) + kIpv6HeaderSize);
 }
 
+void DPLPacket::writeWholeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int snapLength,
+                                 unsigned short sequenceNumber, unsigned long long timeStamp, const char* data,
+                                 unsigned int length)
+{
+    if (!beginPacketRecord(outputStream, sequenceNumber))
+        return;
+    bool ipHeader = false;
+    const unsigned long long ipLength = ipLengthOf(data, length, ipHeader);
+    cRecordWriter record(*outputStream, snapLength);
+    record.header(timeStamp, length, std::max<unsigned long long>(ipLength, length));
+    record.data(data, length);
+}
+
 void DPLPacket::writeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int snapLength)
 {
-    PKTG_Debug(kSource, kLineWriting, " Writing Seq no " + std::to_string(m_sequenceNumber) + " to pcap ");
-    if (!outputStream->good()) {
-        PKTG_Ensure(kSource, kLineNotGood, "outputStream->good()");
+    if (!beginPacketRecord(outputStream, m_sequenceNumber))
         return;
-    }
     // The leading run: segments 0, 1, 2, ... up to the first one missing.
     unsigned int leading = 0;
     unsigned long long leadingLength = 0;
@@ -205,10 +242,7 @@ void DPLPacket::writeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int 
     bool ipHeader = false;
     if (leading != 0) {
         const Segment& first = *m_segments.begin()->second;
-        if (first.segment_length > 0 && first.segment_length >= ipLengthFieldEnd(first.segment_data)) {
-            ipLength = getPacketLength(first.segment_data);
-            ipHeader = ipVersion(first.segment_data) == kIpVersion4 || ipVersion(first.segment_data) == kIpVersion6;
-        }
+        ipLength = ipLengthOf(first.segment_data, first.segment_length, ipHeader);
     }
 
     // A complete packet: all its bytes, on the wire as long as its first

@@ -88,6 +88,12 @@ public:
     // Writes the packet as one record (complete or incomplete), of at most
     // snapLength captured bytes.
     void writeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int snapLength);
+    // Writes the record writeToPcap writes for a packet of one segment, the
+    // last, of these bytes, received at timeStamp: a packet that arrives
+    // whole goes out without a copy.
+    static void writeWholeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int snapLength,
+                                 unsigned short sequenceNumber, unsigned long long timeStamp, const char* data,
+                                 unsigned int length);
     // Writes one lost-packet record whose data are text and its NUL, of at
     // most snapLength captured bytes.
     static void writePcapMalformedPacket(Xtl::BasicOstream<char>* outputStream, unsigned int sequenceNumber,

@@ -85,7 +85,7 @@ std::string cleanedName(const std::string& text)
 } // namespace
 
 cCaptureStream::cCaptureStream(const System::Path& path, unsigned int snapLen)
-    : Xtl::BasicOstream<char>(nullptr), m_file(path), m_buffer(m_file), m_snapLen(snapLen)
+    : Xtl::BasicOstream<char>(nullptr), m_file(path, kCaptureFileBufferSize), m_buffer(m_file), m_snapLen(snapLen)
 {
     init(&m_buffer);
 }

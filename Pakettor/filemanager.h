@@ -83,6 +83,8 @@ constexpr unsigned short kPcapMinorVersion = 4;
 
 // Output files open at once between requests.
 constexpr std::size_t kMaxOpenCaptureFiles = 6;
+// A capture file's write buffer: records reach the disk in writes this large.
+constexpr std::size_t kCaptureFileBufferSize = 256 * 1024;
 
 // The stream of one capture file: the records go straight to its output
 // file, and the stream turns bad once the file failed.

@@ -1,15 +1,18 @@
-// The capture road over a DPL-heavy log: PCAP_main, called as GeneratePCAP
-// calls it (program name, log, the log's directory), over a generated 1 GB
-// ISF and a 1 GB DLF, beside `cat` of the same input to an output of the
-// same size; and the same run over a 2 GB DLF against the 1 GB one.
+// The capture road over DPL-heavy logs: PCAP_main, called as GeneratePCAP
+// calls it (program name, log, the log's directory), over DLF, VLF, ISF,
+// VMDL and VMDL2 logs of the same traffic, each beside `cat` of the same
+// input to an output file, the two interleaved in one loop; then the same
+// over a DLF log twice as large.
 //
 // The logs are made at run time in a fresh directory below the first
-// argument (else /tmp) and deleted at the end; a second argument gives the
-// smaller log's size in MB (1000 by default) for a quick look: full-size TCP packets on
-// four flows of two interfaces, both directions, every eighth packet in
-// two segments. Each run is a child process, so its peak RSS is its own.
-// Prints the median of the repetitions, the ratio of the bandwidth to
-// cat's, the peak RSS and the 2 GB / 1 GB time.
+// argument (else /tmp) and deleted at the end; a second argument gives a
+// log's size in MB (200 by default), a third the formats to run (for
+// example "DLF,ISF"; every one by default): TCP packets of 410 bytes (records of
+// about 430 bytes) on four flows of two interfaces, both directions, every
+// eighth packet in two segments. Each run is a child process, so its peak
+// RSS is its own. Prints the median of the repetitions, the ratio of the
+// bandwidth to cat's, the peak RSS and the time of the larger log over the
+// smaller one's.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "Diag/Log/File.h"
 #include "Pakettor/PCAPMain.h"
+#include "Shared/HDLC.h"
 #include "Support/DplTraffic.h"
+#include "Support/LogWriters.h"
 #include "Timing.h"
 #include "jni/ISFStore.h"
 
@@ -29,10 +35,11 @@ using namespace DplTraffic;
 
 namespace {
 
-constexpr unsigned long long kGigabyte = 1000ull * 1000 * 1000;
-constexpr int kRepetitions = 3;
+constexpr unsigned long long kMegabyte = 1000ull * 1000;
+constexpr unsigned long long kDefaultMegabytes = 200;
+constexpr int kRepetitions = 5;
 constexpr unsigned kSegmentedEvery = 8;
-constexpr std::size_t kTcpPayload = 1360; // a 1400-byte IP packet
+constexpr std::size_t kTcpPayload = 370; // a 410-byte IP packet
 
 struct Flow
 {
@@ -41,10 +48,10 @@ struct Flow
 };
 
 // The log's records, one after the other, until `size` bytes are made.
-class HeavyTraffic
+class BenchTraffic
 {
 public:
-    HeavyTraffic()
+    BenchTraffic()
     {
         const Address a{10, 0, 0, 1};
         const Address b{10, 0, 0, 2};
@@ -101,7 +108,7 @@ private:
 template <class Write>
 bool Generate(unsigned long long size, Write const& write)
 {
-    HeavyTraffic traffic;
+    BenchTraffic traffic;
     unsigned long long stored = 0;
     bool ok = true;
     while (ok && stored < size)
@@ -124,6 +131,26 @@ bool WriteDlf(const std::string& path, unsigned long long size)
     return std::fclose(file) == 0 && ok;
 }
 
+// VLF through the log facade, as its writers make it.
+bool WriteVlf(const std::string& path, unsigned long long size)
+{
+    try {
+        Rc::Pointer<Diag::Log::File> file =
+            Diag::Log::File::open(System::Path(path.c_str()), System::Io::FileAccessMode::ReadWrite,
+                                  Lang::String("bench"), 0, 0, Lang::String(""), {}, {}, nullptr, nullptr);
+        bool ok = Generate(size, [&](const Bytes& record) {
+            auto time = System::Time::DateTime::fromTicks(static_cast<long long>(FiletimeOf(StampOf(record))));
+            file->appendPacket(reinterpret_cast<const Diag::Log::Record*>(record.data()), time, kNoId, kNoId);
+            return record.size();
+        });
+        file->close();
+        return ok;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
+        return false;
+    }
+}
+
 // The app's way: the item store, one log response per record.
 bool WriteIsf(const std::string& path, unsigned long long size)
 {
@@ -137,6 +164,39 @@ bool WriteIsf(const std::string& path, unsigned long long size)
         return result == kISFOk ? item.size() : 0;
     });
     return store.CloseFileStore() == kISFOk && ok;
+}
+
+// A memory device's recording: each log response HDLC-framed by the item
+// store's encoder, behind the VMDL2 header when `header` is set.
+bool WriteRecording(const std::string& path, unsigned long long size, bool header)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool ok = true;
+    if (header) {
+        Bytes head = Vmdl2Image({});
+        ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+    }
+    ok = Generate(size, [&](const Bytes& record) {
+        Bytes item = LogResponse(record);
+        sSharedBuffer payload(item.data(), static_cast<u32>(item.size()), kProtocolFromTarget);
+        std::unique_ptr<sSharedBuffer> frame(HDLCEncode(&payload, false));
+        if (!frame || !frame->HasData())
+            return std::size_t{0};
+        return std::fwrite(frame->data, 1, frame->length, file) == frame->length ? std::size_t{frame->length} : 0;
+    }) && ok;
+    return std::fclose(file) == 0 && ok;
+}
+
+bool WriteVmdl(const std::string& path, unsigned long long size)
+{
+    return WriteRecording(path, size, false);
+}
+
+bool WriteVmdl2(const std::string& path, unsigned long long size)
+{
+    return WriteRecording(path, size, true);
 }
 
 struct ChildRun
@@ -183,21 +243,26 @@ void RemoveOutputs(const std::string& directory, const std::string& input)
 
 struct Figures
 {
-    double seconds = 0;
+    double seconds = 0; // the capture run's median
+    double cat = 0;     // cat's median
     double peakMiB = 0;
     unsigned long long output = 0;
 };
 
-// The median of the capture runs over the log in `directory`.
-Figures Capture(const std::string& directory, const std::string& input)
+// The capture runs over the log in `directory` and cat of the same input,
+// interleaved; the medians.
+Figures Measure(const std::string& directory, const std::string& input)
 {
     std::vector<double> times;
+    std::vector<double> cats;
     Figures figures;
+    const std::string path = directory + "/" + input;
+    const std::string command = "cat '" + path + "' > '" + directory + "/cat.out'";
     for (int i = 0; i < kRepetitions; ++i) {
         RemoveOutputs(directory, input);
-        std::string program = "Pakettor", path = directory + "/" + input, output = directory + "/";
+        std::string program = "Pakettor", log = path, output = directory + "/";
         ChildRun run = InChild([&] {
-            char* argv[] = {program.data(), path.data(), output.data(), nullptr};
+            char* argv[] = {program.data(), log.data(), output.data(), nullptr};
             return PCAP_main(3, argv);
         });
         if (!run.ok) {
@@ -206,35 +271,25 @@ Figures Capture(const std::string& directory, const std::string& input)
         }
         times.push_back(run.seconds);
         figures.peakMiB = std::max(figures.peakMiB, run.peakMiB);
+        if (i == kRepetitions - 1)
+            figures.output = OutputBytes(directory, input);
+        RemoveOutputs(directory, input);
+        cats.push_back(InChild([&] { return std::system(command.c_str()) == 0 ? 0 : 1; }).seconds);
     }
-    figures.seconds = median(times);
-    figures.output = OutputBytes(directory, input);
     RemoveOutputs(directory, input);
+    figures.seconds = median(times);
+    figures.cat = median(cats);
     return figures;
 }
 
-// cat of the input to an output file of the same size.
-double Cat(const std::string& directory, const std::string& input)
+void Report(const char* name, double size, const Figures& figures)
 {
-    std::vector<double> times;
-    std::string command = "cat '" + directory + "/" + input + "' > '" + directory + "/cat.out'";
-    for (int i = 0; i < kRepetitions; ++i) {
-        ChildRun run = InChild([&] { return std::system(command.c_str()) == 0 ? 0 : 1; });
-        times.push_back(run.seconds);
-    }
-    RemoveOutputs(directory, input);
-    return median(times);
-}
-
-void Report(const char* name, const std::string& directory, const std::string& input, double cat,
-            const Figures& figures)
-{
-    double size = static_cast<double>(std::filesystem::file_size(directory + "/" + input));
-    std::printf("%-14s %6.0f MB in %6.2f s (%6.1f MB/s), %6.0f MB of captures; cat %6.2f s (%6.1f MB/s); "
-                "ratio %.2f of cat's bandwidth; peak RSS %.1f MiB\n",
+    std::printf("%-11s %6.0f MB  %6.2f s %7.1f MB/s  %6.0f MB out  cat %5.3f s %7.1f MB/s  ratio %.3f  "
+                "peak RSS %5.1f MiB\n",
                 name, size / 1e6, figures.seconds, size / 1e6 / figures.seconds,
-                static_cast<double>(figures.output) / 1e6, cat, size / 1e6 / cat, cat / figures.seconds,
-                figures.peakMiB);
+                static_cast<double>(figures.output) / 1e6, figures.cat, size / 1e6 / figures.cat,
+                figures.cat / figures.seconds, figures.peakMiB);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -248,7 +303,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string directory = pattern;
-    const unsigned long long size = argc > 2 ? std::strtoull(argv[2], nullptr, 10) * kGigabyte / 1000 : kGigabyte;
+    const unsigned long long size = (argc > 2 ? std::strtoull(argv[2], nullptr, 10) : kDefaultMegabytes) * kMegabyte;
     // The generator's run log and warnings stay quiet at debug level 2;
     // its Android lines go to standard error.
     struct Case
@@ -259,24 +314,29 @@ int main(int argc, char** argv)
         bool (*write)(const std::string&, unsigned long long);
     };
     const Case cases[] = {
-        {"ISF", "heavy.isf", size, WriteIsf},
-        {"DLF", "heavy.dlf", size, WriteDlf},
-        {"DLF, twice", "heavy2.dlf", 2 * size, WriteDlf},
+        {"DLF", "heavy.dlf", size, WriteDlf},       {"VLF", "heavy.vlf", size, WriteVlf},
+        {"ISF", "heavy.isf", size, WriteIsf},       {"VMDL", "heavy.vmdl", size, WriteVmdl},
+        {"VMDL2", "heavy.vmdl2", size, WriteVmdl2}, {"DLF, twice", "heavy2.dlf", 2 * size, WriteDlf},
     };
+    std::printf("median of %d runs, each beside cat of the same log; ratio = capture bandwidth / cat's\n",
+                kRepetitions);
+    const std::string only = argc > 3 ? "," + std::string(argv[3]) + "," : "";
     std::vector<double> times;
     for (const Case& c : cases) {
+        if (!only.empty() && only.find("," + std::string(c.name) + ",") == std::string::npos)
+            continue;
         std::string path = directory + "/" + c.input;
         if (!c.write(path, c.size)) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;
         }
-        Figures figures = Capture(directory, c.input);
-        double cat = Cat(directory, c.input);
-        Report(c.name, directory, c.input, cat, figures);
+        Figures figures = Measure(directory, c.input);
+        Report(c.name, static_cast<double>(std::filesystem::file_size(path)), figures);
         times.push_back(figures.seconds);
         std::filesystem::remove(path);
     }
-    std::printf("DLF twice the size / once: time %.2f (linear: 2.00)\n", times[2] / times[1]);
+    if (only.empty())
+        std::printf("DLF twice the size / once: time %.2f (linear: 2.00)\n", times.back() / times.front());
     std::filesystem::remove_all(directory);
     return 0;
 }

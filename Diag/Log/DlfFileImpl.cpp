@@ -126,29 +126,32 @@ Rc::Pointer<PacketImpl> DlfFileImpl::getPacket(unsigned long long index)
 {
     Stream& file = packetStream(index);
     unsigned long long const entry = m_packetIndex->get(index);
-    Rc::Pointer<System::Memory::SharedBuffer> buffer;
+    Rc::Pointer<DlfPacketImpl> packet;
     unsigned char* data = nullptr;
+    unsigned long long filled = 0;
     if ((entry & CACHED_PACKET) == 0) {
         // The span reaches to the next entry, at most one largest record.
         unsigned long long const next = m_packetIndex->get(index + 1) & ~CACHED_PACKET;
         unsigned long long const span = std::min(next - entry, MAX_RECORD_LENGTH);
-        buffer = newPacketBuffer(span + PACKET_RECORD_OFFSET);
-        data = buffer->data();
+        packet = packetFor<DlfPacketImpl>(index, span + PACKET_RECORD_OFFSET);
+        data = packet->data();
         m_spanReader.read(file, m_position, entry, {{data + PACKET_RECORD_OFFSET, span}});
+        filled = PACKET_RECORD_OFFSET + span;
     } else {
         unsigned char const* const cached = m_cacheBuffer.data() + m_cacheMap.at(entry);
         unsigned long long const length = GetLE16(cached + Record::LENGTH_OFFSET);
-        buffer = newPacketBuffer(length + PACKET_RECORD_OFFSET);
-        data = buffer->data();
+        packet = packetFor<DlfPacketImpl>(index, length + PACKET_RECORD_OFFSET);
+        data = packet->data();
         std::memcpy(data + PACKET_RECORD_OFFSET, cached, length);
+        filled = PACKET_RECORD_OFFSET + length;
     }
     data[0] = 0;
     std::memcpy(data + 1, data + PACKET_RECORD_OFFSET + Record::LENGTH_OFFSET, sizeof(Record::length));
+    // The rest of the buffer is zero.
+    packet->zeroFrom(filled);
     Record* const record = reinterpret_cast<Record*>(data + PACKET_RECORD_OFFSET);
     // A loopback command presents its own time as its time stamp.
     DiagSvcLoopbackSubsystemCommandRecord::reTimeStampLogItem(record);
-    Rc::Pointer<DlfPacketImpl> packet;
-    packet.create(index, buffer);
     return packet;
 }
 

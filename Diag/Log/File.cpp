@@ -98,7 +98,9 @@ Rc::Pointer<File> File::open(System::Path const& path, System::Io::FileAccessMod
 {
     Rc::Pointer<FileImpl> const impl =
         createFileImpl(path, access, toolName, majorVersion, minorVersion, version, hash3, hash4, publisher, progress);
-    return attach(impl, progress);
+    Rc::Pointer<File> file = attach(impl, progress);
+    file->m_ownFormat = true;
+    return file;
 }
 
 Rc::Pointer<File> File::attach(Rc::Pointer<FileImpl> const& impl, Progress)
@@ -110,7 +112,9 @@ Rc::Pointer<File> File::attach(Rc::Pointer<FileImpl> const& impl, Progress)
 
 Rc::Pointer<File> File::attach(Rc::Pointer<Stream> const& stream, Progress progress)
 {
-    return attach(createFileImpl(stream, progress), progress);
+    Rc::Pointer<File> file = attach(createFileImpl(stream, progress), progress);
+    file->m_ownFormat = true;
+    return file;
 }
 
 File::File(Rc::Pointer<FileImpl> const& impl) : m_impl(impl)
@@ -159,8 +163,19 @@ Rc::Pointer<Packet> File::getPacket(unsigned long long index) const
     Lock const lock(m_mutex);
     if (!m_impl)
         throwClosed("getPacket");
+    if (m_lastPacket && m_lastPacket->getRef() == 1) {
+        try {
+            m_lastPacket->refetch([&] { return m_impl->getPacket(index); });
+        } catch (...) {
+            // Left empty: no one else holds it.
+            m_lastPacket.reset();
+            throw;
+        }
+        return m_lastPacket;
+    }
     Rc::Pointer<Packet> packet;
     packet.create(m_impl->getPacket(index), this);
+    m_lastPacket = packet;
     return packet;
 }
 
@@ -203,14 +218,28 @@ void File::appendPacket(Record const* record, unsigned char const* payload, Syst
 
 TimeStamp File::getTimeStamp(unsigned long long n) const
 {
+    return timeStampOf(n, nullptr);
+}
+
+TimeStamp File::timeStampOf(unsigned long long n, PacketImpl const* held) const
+{
     Lock const lock(m_mutex);
     // The cached entry; n past the cache throws.
     TimeStamp const cached = m_timeStamps.get(n);
     // Cached already.
     if (cached.getValue() != 0)
         return cached;
-    // Read from the packet's record as the format presents it.
-    TimeStamp const stamp = getPacket(n)->getRecord()->getTimeStamp();
+    // Read from the packet's record as the format presents it: the record
+    // the packet holds when fetching it again would present the same, after
+    // the check the fetch makes first.
+    TimeStamp stamp;
+    if (held != nullptr && m_ownFormat) {
+        if (!m_impl)
+            throwClosed("getPacket");
+        stamp = held->getRecord()->getTimeStamp();
+    } else {
+        stamp = getPacket(n)->getRecord()->getTimeStamp();
+    }
     // A stamp of 0 is never cached.
     if (stamp.getValue() != 0)
         m_timeStamps.set(n, stamp);
@@ -254,6 +283,7 @@ void File::close()
     // the facade closed.
     Rc::Pointer<FileImpl> const impl = m_impl;
     m_impl.reset();
+    m_lastPacket.reset();
     impl->close();
 }
 

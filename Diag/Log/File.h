@@ -131,6 +131,13 @@ public:
     // throws Lang::OutOfRangeException "n (<n>) out of range", as does any
     // n past the packets. On a closed file an entry cached before is still
     // returned and one not cached throws "File is closed".
+    //
+    // A packet of a format the facade made itself (open, or attach of a
+    // stream) that asks for its own stamp hands over the record it holds:
+    // the stamp is taken from there, not from the packet fetched again,
+    // with the same cache, range and closed checks (Packet::getTimeStamp).
+    // A caller's own implementation (attach of an implementation) is asked
+    // for the packet again.
     TimeStamp getTimeStamp(unsigned long long n) const;
 
     // Copies every packet into a new file at path, whose format follows its
@@ -157,10 +164,21 @@ protected:
     explicit File(Rc::Pointer<FileImpl> const& impl);
 
 private:
+    friend class Packet;
+
     File(File const&) = delete;
     File& operator=(File const&) = delete;
 
+    // The stamp of packet n; held, when not null, is that packet's view.
+    TimeStamp timeStampOf(unsigned long long n, PacketImpl const* held) const;
+
     Rc::Pointer<FileImpl> m_impl;
+    // The implementation is one of the formats above, made by the facade:
+    // a packet fetched again presents the record it presented before.
+    bool m_ownFormat = false;
+    // The packet handed out last, made again for the next getPacket when
+    // nothing else holds it any more, so its view can be made again too.
+    mutable Rc::Pointer<Packet> m_lastPacket;
     mutable TimeStampCache m_timeStamps;
     mutable System::Threading::Mutex m_mutex;
 };

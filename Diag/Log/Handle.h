@@ -53,6 +53,18 @@ protected:
 
     Rc::Pointer<Impl> const& impl() const { return m_impl; }
 
+    // Lets the view go, leaving the handle empty, and takes a new one: for
+    // a handle that nothing but its maker holds, made again. An empty view
+    // throws as the constructor does, and the handle stays empty.
+    template <class Fetch>
+    void replaceView(Fetch const& fetch, char const* message, char const* function)
+    {
+        m_impl.reset();
+        m_impl = fetch();
+        if (!m_impl)
+            throwNoImpl(message, function);
+    }
+
 private:
     Rc::Pointer<Impl> m_impl;
     File const* m_file;

@@ -44,15 +44,17 @@ constexpr char kBadPacketText[] = "Error: Bad packet";
 
 typedef IsfPacketImpl::Buffer Buffer;
 
-// A zeroed buffer for a record of `length` bytes: at least PADDED_SIZE when
-// padded, exactly `length` otherwise.
+// A buffer for a record of `length` bytes: at least PADDED_SIZE when
+// padded, exactly `length` otherwise. The caller writes the record's bytes;
+// the padding past them is zero.
 Rc::Pointer<Buffer> makeBuffer(unsigned long long length, bool padded)
 {
     unsigned long long const size = padded ? std::max(length, IsfPacketImpl::PADDED_SIZE) : length;
     Rc::Pointer<Buffer> buffer;
     buffer.create();
     buffer->resize(size);
-    std::memset(buffer->data(), 0, size);
+    if (size != length)
+        std::memset(buffer->data() + length, 0, size - length);
     return buffer;
 }
 

@@ -5,12 +5,6 @@
 
 namespace Diag::Log {
 
-namespace {
-
-constexpr char kNoImplMessage[] = "Packet implementation ptr is null";
-
-} // namespace
-
 Packet::Packet(Rc::Pointer<PacketImpl> const& impl, File const* file)
     : Handle(impl, file, kNoImplMessage, "Packet")
 {
@@ -45,7 +39,7 @@ unsigned short Packet::getLength() const
 
 TimeStamp Packet::getTimeStamp() const
 {
-    return Mem::CheckedPointer<File const>(getFile())->getTimeStamp(impl()->getLogIndex());
+    return Mem::CheckedPointer<File const>(getFile())->timeStampOf(impl()->getLogIndex(), impl().get());
 }
 
 unsigned long long Packet::getPayloadLength() const

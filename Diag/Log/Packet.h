@@ -46,6 +46,19 @@ public:
     unsigned char const* getEndPayload() const;
 
     ~Packet() override;
+
+private:
+    friend class File;
+
+    // The file's packet made again over the view fetch returns; the old
+    // view goes first (Handle::replaceView).
+    template <class Fetch>
+    void refetch(Fetch const& fetch)
+    {
+        replaceView(fetch, kNoImplMessage, "Packet");
+    }
+
+    static constexpr char kNoImplMessage[] = "Packet implementation ptr is null";
 };
 
 } // namespace Diag::Log

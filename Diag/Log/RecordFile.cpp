@@ -29,13 +29,18 @@ constexpr unsigned short kLegacyMessageLogId = 0x1018;
 
 Rc::Pointer<System::Io::BasicStream<unsigned char>> openRecordStream(System::Path const& path,
                                                                      System::Io::FileAccessMode const& access,
-                                                                     System::Io::File::Flags::Enum createFlags)
+                                                                     System::Io::File::Flags::Enum createFlags,
+                                                                     Rc::Pointer<System::Io::File>* opened)
 {
     Rc::Pointer<System::Io::File> file;
     file.create();
+    bool const reading = access == System::Io::FileAccessMode::Read;
     Rc::Pointer<System::Io::BasicStreamBuffer<unsigned char>> buffered;
-    buffered.create(Rc::Pointer<System::Io::BasicStream<unsigned char>>(file), RECORD_STREAM_BUFFER_SIZE);
-    if (access == System::Io::FileAccessMode::Read)
+    buffered.create(Rc::Pointer<System::Io::BasicStream<unsigned char>>(file),
+                    reading ? RECORD_READ_BUFFER_SIZE : RECORD_STREAM_BUFFER_SIZE);
+    if (opened != nullptr)
+        *opened = file;
+    if (reading)
         file->open(path, System::Io::FileOpenMode::OpenExisting, System::Io::FileAccessMode::Read,
                    System::Io::FileAccessMode::Read, System::Io::File::Flags::Enum(0));
     else
@@ -71,6 +76,8 @@ void PacketSpanReader::read(Stream& stream, unsigned long long& position, unsign
         unsigned long long const got = System::Io::readFully(stream, piece.data(), piece.size());
         position += got;
         m_bytes.insert(m_bytes.end(), piece.data(), piece.data() + got);
+        if (got < piece.size())
+            std::memset(piece.data() + got, 0, piece.size() - got);
     }
     m_entry = entry;
     m_valid = m_bytes.size() == span;
@@ -103,7 +110,7 @@ Rc::Pointer<RecordFileImpl::Stream> const& RecordFileImpl::stream(char const* fu
 }
 
 void RecordFileImpl::doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<PacketIndex> index,
-                              Progress progress)
+                              Progress progress, System::Io::File const* file)
 {
     // Start from an empty index; the file's length, then back to its start.
     std::swap(m_packetIndex, index);
@@ -116,9 +123,15 @@ void RecordFileImpl::doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr
         progress->start();
     }
     m_stream = stream;
+    bool ended = false;
+    if (file != nullptr && !progress) {
+        System::Io::FileMapping const mapping(*file);
+        if (mapping.valid() && mapping.size() == size)
+            ended = scanMapped(mapping, *stream, scratch, size, position);
+    }
     // Each good record goes to the format; the first bad one ends the scan.
     unsigned long long const headerSize = m_layout.headerSize;
-    while (size - position >= headerSize) {
+    while (!ended && size - position >= headerSize) {
         if (System::Io::readFully(*stream, scratch.data(), headerSize) < headerSize)
             break;
         unsigned long long const length = GetLE16(scratch.data() + m_layout.lengthOffset);
@@ -146,6 +159,64 @@ void RecordFileImpl::doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr
     appendEntry(size);
 }
 
+bool RecordFileImpl::scanMapped(System::Io::FileMapping const& mapping, Stream& stream,
+                                std::vector<unsigned char>& scratch, unsigned long long size,
+                                unsigned long long& position)
+{
+    // The file was last found to hold its first `held` bytes; the pages
+    // before `released` are given back. Each check covers a window of at
+    // least kMappedWindow bytes.
+    constexpr unsigned long long kMappedWindow = 1ull << 20;
+    unsigned long long held = 0;
+    unsigned long long released = 0;
+    auto holds = [&](unsigned long long end) {
+        if (end <= held)
+            return true;
+        mapping.release(released, position);
+        released = position;
+        unsigned long long const wanted = std::min(size, std::max(end, position + kMappedWindow));
+        if (!mapping.holds(wanted))
+            return false;
+        held = wanted;
+        return true;
+    };
+    // The scan's steps as the buffered scan takes them, reading in place.
+    unsigned long long const headerSize = m_layout.headerSize;
+    bool ended = true;
+    while (size - position >= headerSize) {
+        if (!holds(position + headerSize)) {
+            // Cut short since it was mapped: read on as read(2) meets it.
+            ended = false;
+            break;
+        }
+        unsigned char const* const bytes = mapping.data() + position;
+        unsigned long long const length = GetLE16(bytes + m_layout.lengthOffset);
+        if (length == 0) {
+            // What follows is read through the stream, past the header.
+            std::memcpy(scratch.data(), bytes, headerSize);
+            stream.seek(static_cast<long long>(position + headerSize), System::Io::SeekFrom::Begin);
+            scanZeroLength(stream, scratch, size);
+            return true;
+        }
+        unsigned long long const recordSize = length + m_layout.sizeBeyondLength;
+        if (recordSize < headerSize || recordSize > size - position)
+            break;
+        if (!holds(position + recordSize)) {
+            ended = false;
+            break;
+        }
+        scanRecord(bytes, recordSize, position);
+        position += recordSize;
+        m_position = position;
+    }
+    mapping.release(released, size);
+    // The stream stands where the scan stopped.
+    stream.seek(static_cast<long long>(position), System::Io::SeekFrom::Begin);
+    if (ended)
+        m_position = position;
+    return ended;
+}
+
 void RecordFileImpl::scanZeroLength(Stream&, std::vector<unsigned char>&, unsigned long long)
 {
 }
@@ -169,15 +240,6 @@ RecordFileImpl::Stream& RecordFileImpl::packetStream(unsigned long long index)
         LANG_THROW_IN(m_sites.source, m_sites.packetRangeLine, "getPacket",
                       Lang::OutOfRangeException(Lang::String("nPacket"), index));
     return *file;
-}
-
-Rc::Pointer<System::Memory::SharedBuffer> RecordFileImpl::newPacketBuffer(unsigned long long dataSize)
-{
-    // Head and data in one allocation.
-    unsigned long long const size = std::max(dataSize, MIN_PACKET_DATA);
-    Rc::Pointer<System::Memory::SharedBuffer> buffer = System::Memory::MallocSharedBuffer::create(size);
-    std::memset(buffer->data(), 0, size);
-    return buffer;
 }
 
 bool RecordFileImpl::beginAppend(Record const* record, unsigned long long& start)
@@ -233,6 +295,7 @@ void RecordFileImpl::close()
         return;
     m_packetIndex = std::make_unique<PacketIndex>();
     m_spanReader.forget();
+    m_lastPacket.reset();
     Rc::Pointer<Stream> const stream = m_stream;
     m_stream.reset();
     // The buffered records and the file's own buffer go out first, so that
@@ -244,8 +307,20 @@ void RecordFileImpl::close()
 }
 
 RecordPacketImpl::RecordPacketImpl(unsigned long long index, Rc::Pointer<System::Memory::SharedBuffer> const& buffer)
-    : m_index(index), m_buffer(buffer)
+    : m_index(index), m_buffer(buffer), m_zeroFrom(buffer->capacity())
 {
+}
+
+void RecordPacketImpl::zeroFrom(unsigned long long filled)
+{
+    if (filled < m_zeroFrom)
+        std::memset(data() + filled, 0, m_zeroFrom - filled);
+    m_zeroFrom = filled;
+}
+
+bool RecordPacketImpl::reusableFor(unsigned long long size) const
+{
+    return getRef() == 1 && m_buffer->getRef() == 1 && m_buffer->capacity() == size;
 }
 
 unsigned long long RecordPacketImpl::getLogIndex() const

@@ -28,7 +28,11 @@
 // openRecordStream: read access opens an existing file for reading; any
 // other access deletes a file of that name and starts an empty one for
 // reading and writing (the flags are those of that open). The file is read
-// and written through a 1 MiB stream buffer, the stream returned.
+// and written through a stream buffer, the stream returned (and the file
+// itself, when asked for): 1 MiB for a file opened for writing; 32 KiB for
+// one opened for reading, whose scan reads the records in place from a
+// mapping of the file when it can (System::Io::FileMapping), so the
+// buffer serves only the packets read afterwards, one at a time.
 //
 // The command of a record, by its log code (L its length):
 //
@@ -44,6 +48,7 @@
 // (DLF: GPS fixes and annotations) before asking here.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -58,6 +63,7 @@
 #include "Mem/CheckedPointer.h"
 #include "System/Io/BasicStream.h"
 #include "System/Io/File.h"
+#include "System/Io/FileMapping.h"
 #include "System/Path.h"
 #include "System/SharedBuffer.h"
 #include "System/Time/DateTime.h"
@@ -66,10 +72,14 @@
 namespace Diag::Log::Private {
 
 constexpr unsigned long long RECORD_STREAM_BUFFER_SIZE = 1048576;
+// Reads one packet at a time: a buffer that stays in the processor's cache
+// hands its bytes on faster than a larger one.
+constexpr unsigned long long RECORD_READ_BUFFER_SIZE = 32768;
 
 Rc::Pointer<System::Io::BasicStream<unsigned char>> openRecordStream(
     System::Path const& path, System::Io::FileAccessMode const& access,
-    System::Io::File::Flags::Enum createFlags = System::Io::File::Flags::Enum(0));
+    System::Io::File::Flags::Enum createFlags = System::Io::File::Flags::Enum(0),
+    Rc::Pointer<System::Io::File>* opened = nullptr);
 
 // The file offsets of the records, in file order.
 typedef Lang::Containers::large_vector<unsigned long long, 4096> RecordIndex;
@@ -82,11 +92,11 @@ inline void appendIndexEntry(RecordIndex& index, unsigned long long entry)
 }
 
 // Reads the bytes of a file packet into its packet buffer and keeps those of
-// the last packet read, with its index entry. The facade fetches a packet a
-// second time for its time stamp, right after its caller did: that fetch is
-// served from the kept bytes and the stream is not sought back (each seek
-// drops the stream buffer's 1 MiB read-ahead), so reading in order stays in
-// sequence. The span of an entry stays the same while the index stands; the
+// the last packet read, with its index entry. A facade over a caller's own
+// implementation fetches a packet a second time for its time stamp, right
+// after its caller did: that fetch is served from the kept bytes and the
+// stream is not sought back (each seek drops the stream buffer's
+// read-ahead), so reading in order stays in sequence. The span of an entry stays the same while the index stands; the
 // reader forgets the bytes on appends and close. A short read is not kept:
 // it is repeated against the stream.
 class PacketSpanReader
@@ -101,7 +111,7 @@ public:
     // Fills the pieces with the span at entry, from the kept bytes when they
     // are that span, else from stream: sought to entry only when position is
     // not entry, each piece read in full or up to the end, position moved on
-    // by the bytes read. Bytes not delivered are left as they were.
+    // by the bytes read. Bytes not delivered are zeroed.
     void read(Stream& stream, unsigned long long& position, unsigned long long entry,
               std::initializer_list<Piece> pieces);
     void forget();
@@ -111,6 +121,8 @@ private:
     std::vector<unsigned char> m_bytes;
     bool m_valid;
 };
+
+class RecordPacketImpl;
 
 // A format's records, as the scan reads them (the table above).
 struct RecordLayout
@@ -187,9 +199,14 @@ protected:
     // The stream for getPacket: the file must be open and index below the
     // packet count.
     Stream& packetStream(unsigned long long index);
-    // A new packet buffer, zero-filled, of the given data size or
-    // MIN_PACKET_DATA, whichever is larger (std::bad_alloc on failure).
-    static Rc::Pointer<System::Memory::SharedBuffer> newPacketBuffer(unsigned long long dataSize);
+    // The packet of the format for index, with a buffer of the given data
+    // size or MIN_PACKET_DATA, whichever is larger: the last packet made,
+    // made again, when nothing else holds it any more and its buffer has
+    // that size; else a new one (std::bad_alloc on failure). The caller
+    // writes the data from offset 0 to some offset f without a gap, then
+    // calls the packet's zeroFrom(f), so every byte past f is zero.
+    template <class Packet>
+    Rc::Pointer<Packet> packetFor(unsigned long long index, unsigned long long dataSize);
     // Packet index seen as an Item over its packet; empty when the packet
     // is of another kind.
     template <class Packet, class Item>
@@ -213,12 +230,24 @@ protected:
     Rc::Pointer<Stream> m_stream;
     std::unique_ptr<PacketIndex> m_packetIndex;
     PacketSpanReader m_spanReader;
+    // The packet handed out last, kept to be made again (packetFor).
+    Rc::Pointer<RecordPacketImpl> m_lastPacket;
     unsigned long long m_position;
     bool m_readOnly;
 
 private:
-    // Keeps the stream and scans it into the given (empty) index.
-    void doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<PacketIndex> index, Progress progress);
+    // Keeps the stream and scans it into the given (empty) index; the
+    // records are read in place from a mapping of file when one is given
+    // and can be made, and no progress is reported (a reporter is other
+    // code, which may change the file between two records).
+    void doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<PacketIndex> index, Progress progress,
+                  System::Io::File const* file = nullptr);
+    // The scan's records read in place from the mapping, from position on,
+    // while the file still holds them; returns where that scan stopped
+    // (the stream then stands there) and whether it reached an end of the
+    // records (false: the buffered scan goes on from there).
+    bool scanMapped(System::Io::FileMapping const& mapping, Stream& stream, std::vector<unsigned char>& scratch,
+                    unsigned long long size, unsigned long long& position);
 
     RecordLayout const m_layout;
     RecordThrowSites const m_sites;
@@ -228,12 +257,13 @@ template <class Format>
 Rc::Pointer<FileImpl> RecordFileImpl::openAs(System::Path const& path, System::Io::FileAccessMode const& access,
                                              Progress progress)
 {
-    Rc::Pointer<Stream> const stream = openRecordStream(path, access);
+    Rc::Pointer<System::Io::File> opened;
+    Rc::Pointer<Stream> const stream = openRecordStream(path, access, System::Io::File::Flags::Enum(0), &opened);
     Rc::Pointer<Format> impl;
     impl.create();
     RecordFileImpl& file = *impl;
     file.m_readOnly = access == System::Io::FileAccessMode::Read;
-    file.doAttach(stream, std::make_unique<PacketIndex>(), progress);
+    file.doAttach(stream, std::make_unique<PacketIndex>(), progress, file.m_readOnly ? opened.get() : nullptr);
     return impl;
 }
 
@@ -265,16 +295,42 @@ class RecordPacketImpl : public PacketImpl
 public:
     unsigned long long getLogIndex() const override;
 
+    unsigned char* data() const { return m_buffer->data(); }
+    unsigned long long dataSize() const { return m_buffer->capacity(); }
+    // Zeroes the data from offset `filled` to its end; of a packet made
+    // again, only what its last use wrote there.
+    void zeroFrom(unsigned long long filled);
+
 protected:
     RecordPacketImpl(unsigned long long index, Rc::Pointer<System::Memory::SharedBuffer> const& buffer);
 
-    unsigned char* data() const { return m_buffer->data(); }
-    unsigned long long dataSize() const { return m_buffer->capacity(); }
-
 private:
+    friend class RecordFileImpl;
+
+    // Whether its file may make it again, for a buffer of `size` bytes:
+    // nothing but the file holds it, nothing but it holds its buffer.
+    bool reusableFor(unsigned long long size) const;
+
     unsigned long long m_index;
     Rc::Pointer<System::Memory::SharedBuffer> m_buffer;
+    // The data from here on are known to be zero.
+    unsigned long long m_zeroFrom;
 };
+
+template <class Packet>
+Rc::Pointer<Packet> RecordFileImpl::packetFor(unsigned long long index, unsigned long long dataSize)
+{
+    unsigned long long const size = std::max(dataSize, MIN_PACKET_DATA);
+    if (m_lastPacket && m_lastPacket->reusableFor(size)) {
+        m_lastPacket->m_index = index;
+        return Rc::Pointer<Packet>(static_cast<Packet*>(m_lastPacket.get()));
+    }
+    // Head and data in one allocation.
+    Rc::Pointer<Packet> packet;
+    packet.create(index, System::Memory::MallocSharedBuffer::create(size));
+    m_lastPacket = packet;
+    return packet;
+}
 
 // The item over a packet of a record file: the packet seen as the DIAG
 // command its record stands for. The format gives the command id and the

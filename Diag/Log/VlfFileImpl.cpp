@@ -52,17 +52,18 @@ Rc::Pointer<PacketImpl> VlfFileImpl::getPacket(unsigned long long index)
     // A span past the largest record holds bytes the scan left out.
     unsigned long long const start = m_packetIndex->get(index);
     unsigned long long const span = std::min(m_packetIndex->get(index + 1) - start, MAX_PACKET_SPAN);
-    Rc::Pointer<System::Memory::SharedBuffer> buffer =
-        newPacketBuffer(span + PACKET_RECORD_OFFSET - PACKET_HEAD_SIZE);
-    unsigned char* const data = buffer->data();
+    Rc::Pointer<VlfPacketImpl> packet =
+        packetFor<VlfPacketImpl>(index, span + PACKET_RECORD_OFFSET - PACKET_HEAD_SIZE);
+    unsigned char* const data = packet->data();
     // The head, then the record: a seek only when the stream does not stand
     // at the packet, none when the packet is the last one read. Bytes not
-    // delivered stay zero.
+    // delivered are zero.
     m_spanReader.read(file, m_position, start,
                       {{data, PACKET_HEAD_SIZE}, {data + PACKET_RECORD_OFFSET, span - PACKET_HEAD_SIZE}});
+    data[PACKET_RESPONSE_OFFSET] = 0;
     PutLE16(data + PACKET_LENGTH_OFFSET, static_cast<unsigned short>(span - PACKET_HEAD_SIZE));
-    Rc::Pointer<VlfPacketImpl> packet;
-    packet.create(index, buffer);
+    // The rest of the buffer is zero.
+    packet->zeroFrom(PACKET_RECORD_OFFSET + span - PACKET_HEAD_SIZE);
     return packet;
 }
 

@@ -415,6 +415,11 @@ unsigned int File::getAccess() const
     return m_access;
 }
 
+int File::getDescriptor() const
+{
+    return m_stream == nullptr ? -1 : fileno(m_stream);
+}
+
 Path File::getPath() const
 {
     return m_path;

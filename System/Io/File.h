@@ -149,6 +149,10 @@ public:
 
     Path getPath() const;
 
+    // The descriptor under the open C stream, -1 while closed: for reading
+    // the file by other means (a mapping) beside the stream.
+    int getDescriptor() const;
+
     // Closes, errors ignored.
     ~File() override;
 

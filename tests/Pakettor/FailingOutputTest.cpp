@@ -84,7 +84,12 @@ TEST(FailingOutput, AFileCutShortFailsTheRun)
     const char* const kWriteFailed = "OutputFile:96: Could not write output file:";
     const char* const kCloseFailed = "OutputFile:121: Could not close output file:";
     const Row rows[] = {
-        {"a record", [](SessionBuilder& s) { AddUdp(s, kFlowOne, 0, 9000); }, {}, kFlowOneFile, kWriteFailed},
+        {"a record, past what the file's buffer holds",
+         [](SessionBuilder& s) {
+             for (std::uint16_t n = 0; n < 5; ++n)
+                 AddUdp(s, kFlowOne, n, 60000);
+         },
+         {}, kFlowOneFile, kWriteFailed},
         {"the close of a file pushed out by six others",
          [](SessionBuilder& s) {
              for (std::uint16_t n = 0; n < 3; ++n)

@@ -589,6 +589,113 @@ inline void AddSampleTraffic(SessionBuilder& s)
 }
 
 // ---------------------------------------------------------------------------
+// Heavy traffic: many packets on eight flows of three interfaces, for the
+// outputs' fixtures and the benchmarks. Deterministic: the same count gives
+// the same records.
+//
+//   interface 1 "rmnet_data0": IPv4 flows 5, 6 and 7;
+//   interface 2 "rmnet_data1": IPv6 flows 1 and 2;
+//   interface 4 (no description): IPv4 flows 1, 2 and 3;
+//   each packet on the uplink or the downlink of its flow, TCP with 0 to
+//   1,399 bytes of data; the flows take turns in bursts of 1 to 16 packets
+//   (more files than stay open at once, so files are closed and reopened);
+//   every fifth packet in two or three segments, every 97th of those with
+//   its middle segment lost; every 131st sequence number never logged;
+//   halfway, interface 4's flow 1 numbers its uplink afresh; a legacy PPP
+//   frame on the L codes every 50 packets.
+class HeavyTraffic
+{
+public:
+    static constexpr unsigned kFlows = 8;
+
+    explicit HeavyTraffic(SessionBuilder& s) : mSession(s)
+    {
+        AddDescription(s, kIfaceV4, "rmnet_data0");
+        AddDescription(s, kIfaceV6, "rmnet_data1");
+    }
+
+    // The next `count` packets.
+    void Add(unsigned count)
+    {
+        for (unsigned n = 0; n < count; ++n)
+            Next();
+    }
+
+private:
+    struct Flow
+    {
+        std::uint32_t iid;
+        std::uint16_t sequence[2];
+    };
+
+    static constexpr unsigned kSegmentedEvery = 5;
+    static constexpr unsigned kLostSegmentEvery = 97;
+    static constexpr unsigned kLostSequenceEvery = 131;
+    static constexpr unsigned kPppEvery = 50;
+    static constexpr unsigned kMaxBurst = 16;
+    static constexpr std::size_t kMaxData = 1400;
+
+    // A linear congruential generator: the same numbers on every platform.
+    std::uint32_t Random()
+    {
+        mRandom = mRandom * 1664525u + 1013904223u;
+        return mRandom >> 8;
+    }
+
+    void Next()
+    {
+        if (mBurstLeft == 0) {
+            mFlow = Random() % kFlows;
+            mBurstLeft = 1 + Random() % kMaxBurst;
+        }
+        --mBurstLeft;
+        Flow& flow = mFlowTable[mFlow];
+        const unsigned direction = Random() % 2;
+        const std::uint32_t iid = flow.iid | (direction != 0 ? kDirectionBit : 0);
+        if (mCount == kHalfway)
+            mFlowTable[kRestartingFlow].sequence[0] = 0;
+        std::uint16_t& sequence = flow.sequence[direction];
+        if (++mSequences % kLostSequenceEvery == 0)
+            ++sequence;
+        const bool v6 = (flow.iid >> 16 & 0xFF) == kIfaceV6;
+        const Address& phone = v6 ? kPhoneV6 : kPhoneV4;
+        const Address& server = v6 ? kServerV6 : kServerV4;
+        const Bytes data = Filler(Random() % kMaxData, static_cast<char>('a' + mCount % 26));
+        const Bytes packet = direction == 0 ? Tcp(phone, server, 40000, 443, mCount, 1, kTcpAck, data)
+                                            : Tcp(server, phone, 443, 40000, 1, mCount, kTcpAck, data);
+        unsigned segments = 1;
+        int skip = -1;
+        if (mCount % kSegmentedEvery == kSegmentedEvery - 1) {
+            segments = 2 + Random() % 2;
+            if (++mSegmented % kLostSegmentEvery == 0)
+                skip = 1;
+        }
+        mSession.Packet(iid, sequence, packet, segments, skip);
+        ++sequence;
+        if (++mCount % kPppEvery == 0) {
+            const Bytes flag{0x7E};
+            mSession.Add(mCount % (2 * kPppEvery) == 0 ? kLogPppLSent : kLogPppLReceived,
+                         flag + PppFrame(kPppIp, Echo(kPhoneV4, kServerV4, false, 12, 1, Filler(20, 'p'))));
+        }
+    }
+
+    static constexpr unsigned kRestartingFlow = 5;
+    static constexpr unsigned kHalfway = 2000;
+
+    SessionBuilder& mSession;
+    Flow mFlowTable[kFlows] = {
+        {0x20010105, {0, 0}}, {0x20010106, {0, 0}}, {0x20010107, {0, 0}}, {0x20020101, {0, 0}},
+        {0x20020102, {0, 0}}, {0x20040101, {0, 0}}, {0x20040102, {0, 0}}, {0x20040103, {0, 0}},
+    };
+    std::uint32_t mRandom = 2026;
+    unsigned mFlow = 0;
+    unsigned mBurstLeft = 0;
+    unsigned mCount = 0;
+    unsigned mSequences = 0;
+    unsigned mSegmented = 0;
+};
+
+// ---------------------------------------------------------------------------
 // Hostile traffic: what a damaged modem or a crafted log may hold.
 
 // One frame for each of `flows` flows of interface `iface`, each the last

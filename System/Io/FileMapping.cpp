@@ -1,0 +1,51 @@
+#include "System/Io/FileMapping.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace System::Io {
+
+FileMapping::FileMapping(File const& file) : m_descriptor(file.getDescriptor()), m_data(nullptr), m_size(0)
+{
+    struct stat status;
+    if (m_descriptor < 0 || fstat(m_descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
+        return;
+    unsigned long long const size = static_cast<unsigned long long>(status.st_size);
+    if (size > static_cast<unsigned long long>(static_cast<std::size_t>(-1)))
+        return;
+    void* const map = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, m_descriptor, 0);
+    if (map == MAP_FAILED)
+        return;
+    madvise(map, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
+    m_data = static_cast<unsigned char const*>(map);
+    m_size = size;
+}
+
+FileMapping::~FileMapping()
+{
+    if (m_data != nullptr)
+        munmap(const_cast<unsigned char*>(m_data), static_cast<std::size_t>(m_size));
+}
+
+bool FileMapping::holds(unsigned long long end) const
+{
+    struct stat status;
+    return m_data != nullptr && end <= m_size && fstat(m_descriptor, &status) == 0 && status.st_size >= 0 &&
+           static_cast<unsigned long long>(status.st_size) >= end;
+}
+
+void FileMapping::release(unsigned long long from, unsigned long long to) const
+{
+    // Whole pages inside the range only.
+    unsigned long long const page = static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+    unsigned long long const start = (from + page - 1) / page * page;
+    unsigned long long const end = std::min(to, m_size) / page * page;
+    if (m_data != nullptr && start < end)
+        madvise(const_cast<unsigned char*>(m_data) + start, static_cast<std::size_t>(end - start), MADV_DONTNEED);
+}
+
+} // namespace System::Io
