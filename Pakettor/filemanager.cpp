@@ -175,14 +175,21 @@ System::Path FileManager::claimFileName(Interface* interface, LogPoint* logPoint
     return given->second;
 }
 
+bool FileManager::sNameInputs::matches(const Interface& interface, LogPoint& logPoint) const
+{
+    return interfaceId == interface.getId() && iid == logPoint.getIID() && linkType == logPoint.getLinkType() &&
+           resets == logPoint.getNumberOfResets() && logType == logPoint.getLogType() &&
+           description == interface.getDescription();
+}
+
 FileManager::sNameEntry& FileManager::nameEntry(Interface* interface, LogPoint* logPoint)
 {
-    sNameInputs inputs{interface->getName(), logPoint->getLinkTypeName(), logPoint->getLogType(),
-                       logPoint->getIID(), logPoint->getNumberOfResets()};
     auto found = m_names.find(logPoint);
-    if (found != m_names.end() && found->second.inputs == inputs)
+    if (found != m_names.end() && found->second.inputs.matches(*interface, *logPoint))
         return found->second;
-    sNameEntry entry{std::move(inputs), claimFileName(interface, logPoint), nullptr};
+    sNameEntry entry{sNameInputs{interface->getDescription(), interface->getId(), logPoint->getLinkType(),
+                                 logPoint->getLogType(), logPoint->getIID(), logPoint->getNumberOfResets()},
+                     claimFileName(interface, logPoint), nullptr};
     if (found == m_names.end())
         return m_names.emplace(logPoint, std::move(entry)).first->second;
     found->second = std::move(entry);

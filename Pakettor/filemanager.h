@@ -15,9 +15,10 @@
 //   16      4     snap length           LogPoint::getSnapLen()
 //   20      4     link-layer type       LogPoint::getLinkType()
 //
-// A log point's name is kept with the inputs it was built from (interface
-// name, link-type name, log type, IID, resets) and built again only when one
-// of them changed, so every request gives the name a rebuild would give.
+// A log point's name is kept with the inputs it was built from (the
+// interface's description and id, the link type, log type, IID and resets)
+// and built again only when one of them changed, so every request gives the
+// name a rebuild would give.
 //
 // File name: the title, "_", then the cleaned text of
 //   interface name "_" link-type name
@@ -149,16 +150,21 @@ public:
     bool closeFiles();
 
 private:
-    // What a log point's file name is built from.
+    // What a log point's file name is built from: the interface's
+    // description and id (its name), the link type and IID (the link-type
+    // name), the log type and the resets.
     struct sNameInputs
     {
-        Lang::String interfaceName;
-        std::string linkTypeName;
+        std::string description;
+        unsigned int interfaceId;
+        unsigned int linkType;
         unsigned int logType;
         unsigned int iid;
         unsigned int resets;
 
-        bool operator==(const sNameInputs& other) const = default;
+        // Whether the name built now would be built from these inputs;
+        // compares in place, copying nothing.
+        bool matches(const Interface& interface, LogPoint& logPoint) const;
     };
 
     // A log point's last name, and its stream once one was asked for.

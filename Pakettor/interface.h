@@ -43,6 +43,7 @@ public:
     void setDescription(char* text);
     // The description, or "iface " and the interface number.
     Lang::String getName() const;
+    const std::string& getDescription() const { return m_description; }
     unsigned char getId() const { return m_id; }
 
     void reset();

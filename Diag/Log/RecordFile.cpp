@@ -167,8 +167,11 @@ bool RecordFileImpl::scanMapped(System::Io::FileMapping const& mapping, Stream& 
     // before `released` are given back. Each check covers a window of at
     // least kMappedWindow bytes.
     constexpr unsigned long long kMappedWindow = 1ull << 20;
+    constexpr unsigned long long kPrefetchDistance = 8 * 1024;
+    constexpr unsigned long long kCacheLine = 64;
     unsigned long long held = 0;
     unsigned long long released = 0;
+    unsigned long long prefetched = position;
     auto holds = [&](unsigned long long end) {
         if (end <= held)
             return true;
@@ -177,6 +180,7 @@ bool RecordFileImpl::scanMapped(System::Io::FileMapping const& mapping, Stream& 
         unsigned long long const wanted = std::min(size, std::max(end, position + kMappedWindow));
         if (!mapping.holds(wanted))
             return false;
+        mapping.populate(held, wanted);
         held = wanted;
         return true;
     };
@@ -190,6 +194,11 @@ bool RecordFileImpl::scanMapped(System::Io::FileMapping const& mapping, Stream& 
             break;
         }
         unsigned char const* const bytes = mapping.data() + position;
+        // The cache lines ahead asked for now, so a record's header is not
+        // a wait on memory when the scan reaches it.
+        for (unsigned long long const ahead = std::min(held, position + kPrefetchDistance); prefetched < ahead;
+             prefetched += kCacheLine)
+            __builtin_prefetch(mapping.data() + prefetched);
         unsigned long long const length = GetLE16(bytes + m_layout.lengthOffset);
         if (length == 0) {
             // What follows is read through the stream, past the header.

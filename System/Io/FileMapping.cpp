@@ -38,6 +38,21 @@ bool FileMapping::holds(unsigned long long end) const
            static_cast<unsigned long long>(status.st_size) >= end;
 }
 
+void FileMapping::populate(unsigned long long from, unsigned long long to) const
+{
+#ifdef MADV_POPULATE_READ
+    // Whole pages covering the range; a system without it refuses the advice.
+    unsigned long long const page = static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+    unsigned long long const start = from / page * page;
+    unsigned long long const end = std::min(to, m_size);
+    if (m_data != nullptr && start < end)
+        madvise(const_cast<unsigned char*>(m_data) + start, static_cast<std::size_t>(end - start), MADV_POPULATE_READ);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
 void FileMapping::release(unsigned long long from, unsigned long long to) const
 {
     // Whole pages inside the range only.

@@ -40,6 +40,10 @@ public:
     // Whether the file still holds its first `end` bytes (at most size()),
     // asked of the file system now.
     bool holds(unsigned long long end) const;
+    // The pages of [from, to) mapped into the process now, in one call
+    // where the system can (a hint: where it cannot, each page is mapped
+    // when first touched, as before).
+    void populate(unsigned long long from, unsigned long long to) const;
     // The pages of [from, to) go from the process's memory.
     void release(unsigned long long from, unsigned long long to) const;
 
