@@ -142,12 +142,14 @@ int appendFile(const System::Path& path)
 } // namespace
 
 cOutputFile::cOutputFile(const System::Path& path, std::size_t bufferSize)
-    : m_path(path), m_file(nullptr), m_bufferSize(bufferSize), m_opened(false), m_failed(false), m_reported(false)
+    : m_path(path), m_file(nullptr), m_bufferSize(bufferSize), m_pending(0), m_opened(false), m_failed(false),
+      m_reported(false)
 {
 }
 
 cOutputFile::cOutputFile(FILE* file)
-    : m_path(), m_file(file), m_bufferSize(0), m_opened(file != nullptr), m_failed(false), m_reported(false)
+    : m_path(), m_file(file), m_bufferSize(0), m_pending(0), m_opened(file != nullptr), m_failed(false),
+      m_reported(false)
 {
 }
 
@@ -174,10 +176,12 @@ void cOutputFile::open()
             ::unlink(utf8(m_path).c_str());
         throwOpenFailed(m_path, error);
     }
-    // Before any output; a stream that refuses keeps its own buffer.
-    if (buffer && std::setvbuf(file, buffer.get(), _IOFBF, m_bufferSize) != 0)
+    // Before any output; a stream that refuses keeps its own buffering,
+    // and the file writes through it.
+    if (buffer && std::setvbuf(file, nullptr, _IONBF, 0) != 0)
         buffer.reset();
     m_buffer = std::move(buffer);
+    m_pending = 0;
     m_file = file;
     m_opened = true;
 }
@@ -195,19 +199,45 @@ bool cOutputFile::write(const void* data, std::size_t n)
 {
     if (m_failed || m_file == nullptr)
         return false;
-    if (n != 0 && std::fwrite(data, 1, n, m_file) != n) {
-        report(kLineWriteFailed, kCouldNotWrite, errno);
+    if (m_buffer && n <= m_bufferSize - m_pending) {
+        std::memcpy(m_buffer.get() + m_pending, data, n);
+        m_pending += n;
+        return true;
+    }
+    // What is pending first, then a piece too large to gather goes down as it is.
+    int error = drain();
+    if (error == 0 && m_buffer && n < m_bufferSize) {
+        std::memcpy(m_buffer.get(), data, n);
+        m_pending = n;
+        return true;
+    }
+    if (error == 0 && n != 0 && std::fwrite(data, 1, n, m_file) != n)
+        error = errno;
+    if (error != 0) {
+        report(kLineWriteFailed, kCouldNotWrite, error);
         return false;
     }
     return true;
+}
+
+int cOutputFile::drain()
+{
+    const std::size_t pending = m_pending;
+    m_pending = 0;
+    if (pending != 0 && std::fwrite(m_buffer.get(), 1, pending, m_file) != pending)
+        return errno;
+    return 0;
 }
 
 bool cOutputFile::flush()
 {
     if (m_file == nullptr)
         return !m_failed;
-    if (std::fflush(m_file) != 0) {
-        report(kLineWriteFailed, kCouldNotWrite, errno);
+    int error = drain();
+    if (error == 0 && std::fflush(m_file) != 0)
+        error = errno;
+    if (error != 0) {
+        report(kLineWriteFailed, kCouldNotWrite, error);
         return false;
     }
     return !m_failed;
@@ -217,8 +247,10 @@ bool cOutputFile::close()
 {
     if (m_file == nullptr)
         return true;
-    bool closed = std::fflush(m_file) == 0;
-    int error = errno;
+    int error = drain();
+    bool closed = error == 0 && std::fflush(m_file) == 0;
+    if (error == 0)
+        error = errno;
     if (std::fclose(m_file) != 0 && closed) {
         closed = false;
         error = errno;

@@ -35,8 +35,10 @@
 class cOutputFile
 {
 public:
-    // bufferSize: the C stream's buffer while the file is open, on every
-    // open; 0 leaves the C library's own.
+    // bufferSize: a buffer of the file's own while it is open, on every
+    // open: the bytes gather there and go to the C stream, unbuffered, in
+    // pieces this large (a piece that does not fit goes straight down after
+    // what is pending). 0 leaves the C library's buffering.
     explicit cOutputFile(const System::Path& path, std::size_t bufferSize = 0);
     // A stream already open (with an empty path): written and closed here,
     // never opened again once closed.
@@ -57,7 +59,8 @@ public:
 
     // All n bytes or false (reported).
     bool write(const void* data, std::size_t n);
-    // What the C stream holds goes down; false (reported) when it cannot.
+    // What the buffer and the C stream hold goes down; false (reported)
+    // when it cannot.
     bool flush();
     // Writes what is pending and closes; false (reported) when either
     // failed. Nothing to do when the file is closed.
@@ -74,11 +77,14 @@ public:
 private:
     // The error line for this file, once; the file is failed from then on.
     void report(int line, const char* what, int error);
+    // Hands the buffer's bytes to the C stream; the errno of a failure.
+    int drain();
 
     System::Path m_path;
     FILE* m_file;
     std::size_t m_bufferSize;
-    std::unique_ptr<char[]> m_buffer; // the C stream's, while it is open
+    std::unique_ptr<char[]> m_buffer; // while it is open
+    std::size_t m_pending;            // the bytes in it
     bool m_opened; // opened at least once: the next open appends
     bool m_failed;
     bool m_reported;

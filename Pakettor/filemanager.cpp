@@ -184,15 +184,23 @@ bool FileManager::sNameInputs::matches(const Interface& interface, LogPoint& log
 
 FileManager::sNameEntry& FileManager::nameEntry(Interface* interface, LogPoint* logPoint)
 {
+    // A log point asks again for the file it has just been given (a record
+    // and the lost-packet records before it), so the last entry is tried first.
+    if (m_lastNamed == logPoint && m_lastEntry->inputs.matches(*interface, *logPoint))
+        return *m_lastEntry;
     auto found = m_names.find(logPoint);
-    if (found != m_names.end() && found->second.inputs.matches(*interface, *logPoint))
-        return found->second;
-    sNameEntry entry{sNameInputs{interface->getDescription(), interface->getId(), logPoint->getLinkType(),
-                                 logPoint->getLogType(), logPoint->getIID(), logPoint->getNumberOfResets()},
-                     claimFileName(interface, logPoint), nullptr};
-    if (found == m_names.end())
-        return m_names.emplace(logPoint, std::move(entry)).first->second;
-    found->second = std::move(entry);
+    if (found == m_names.end() || !found->second.inputs.matches(*interface, *logPoint)) {
+        sNameEntry entry{sNameInputs{interface->getDescription(), interface->getId(), logPoint->getLinkType(),
+                                     logPoint->getLogType(), logPoint->getIID(), logPoint->getNumberOfResets()},
+                         claimFileName(interface, logPoint), nullptr};
+        if (found == m_names.end())
+            found = m_names.emplace(logPoint, std::move(entry)).first;
+        else
+            found->second = std::move(entry);
+    }
+    // Entries are never erased, so the pointer stays valid.
+    m_lastNamed = logPoint;
+    m_lastEntry = &found->second;
     return found->second;
 }
 

@@ -192,6 +192,9 @@ private:
     cOpenFiles m_openFiles;
     std::map<System::Path, cCaptureStream*> m_streams;
     std::unordered_map<const LogPoint*, sNameEntry> m_names;
+    // The entry nameEntry gave last, and whose it is.
+    const LogPoint* m_lastNamed = nullptr;
+    sNameEntry* m_lastEntry = nullptr;
     std::map<System::Path, sNameClaim> m_claims;
     std::map<std::pair<System::Path, tNameOwner>, System::Path> m_distinctNames;
     System::Path m_outputDirectory;
