@@ -178,8 +178,7 @@ System::Path FileManager::claimFileName(Interface* interface, LogPoint* logPoint
 bool FileManager::sNameInputs::matches(const Interface& interface, LogPoint& logPoint) const
 {
     return interfaceId == interface.getId() && iid == logPoint.getIID() && linkType == logPoint.getLinkType() &&
-           resets == logPoint.getNumberOfResets() && logType == logPoint.getLogType() &&
-           description == interface.getDescription();
+           resets == logPoint.getNumberOfResets() && description == interface.getDescription();
 }
 
 FileManager::sNameEntry& FileManager::nameEntry(Interface* interface, LogPoint* logPoint)
@@ -191,7 +190,7 @@ FileManager::sNameEntry& FileManager::nameEntry(Interface* interface, LogPoint* 
     auto found = m_names.find(logPoint);
     if (found == m_names.end() || !found->second.inputs.matches(*interface, *logPoint)) {
         sNameEntry entry{sNameInputs{interface->getDescription(), interface->getId(), logPoint->getLinkType(),
-                                     logPoint->getLogType(), logPoint->getIID(), logPoint->getNumberOfResets()},
+                                     logPoint->getIID(), logPoint->getNumberOfResets()},
                          claimFileName(interface, logPoint), nullptr};
         if (found == m_names.end())
             found = m_names.emplace(logPoint, std::move(entry)).first;

@@ -16,7 +16,7 @@
 //   20      4     link-layer type       LogPoint::getLinkType()
 //
 // A log point's name is kept with the inputs it was built from (the
-// interface's description and id, the link type, log type, IID and resets)
+// interface's description and id, the link type, the IID and the resets)
 // and built again only when one of them changed, so every request gives the
 // name a rebuild would give.
 //
@@ -152,13 +152,13 @@ public:
 private:
     // What a log point's file name is built from: the interface's
     // description and id (its name), the link type and IID (the link-type
-    // name), the log type and the resets.
+    // name; the IID also gives the log type and the link number) and the
+    // resets.
     struct sNameInputs
     {
         std::string description;
         unsigned int interfaceId;
         unsigned int linkType;
-        unsigned int logType;
         unsigned int iid;
         unsigned int resets;
 
