@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Diag/Log/FileImpl.h"
+#include "Diag/Log/IsfPacketImpl.h"
 #include "Lang/String.h"
 #include "Shared/ISFLayout.h"
 #include "System/Io/File.h"
@@ -198,6 +199,18 @@ private:
     // Whether n bytes were read at the offset.
     bool readExactly(unsigned long long offset, unsigned char* data, unsigned long long n);
 
+    // An item's stored bytes where a buffer of the reader holds them (valid
+    // until the next read), its kind and its PC time.
+    struct StoredItem
+    {
+        unsigned char const* bytes;
+        unsigned long long length;
+        unsigned char kind;
+        System::Time::DateTime pcTime;
+    };
+    // Item `index` (below the count) read through the caches.
+    StoredItem readStored(unsigned long long index);
+
     Rc::Pointer<System::Io::File> m_file;
     unsigned int m_nMagic = kMagic;
     std::vector<IndexBlockInfo> m_blocks;
@@ -205,6 +218,11 @@ private:
     unsigned long long m_nFileSize = 0;
     Rc::Pointer<IndexBuffer> m_readIndex;
     Rc::Pointer<DataBuffer> m_readData;
+    // The packet handed out last, made again over the next packet when
+    // nothing else holds it any more; the bytes of an item whose code byte
+    // goes back in, for its packet.
+    Rc::Pointer<IsfPacketImpl> m_lastPacket;
+    Rc::Local<Buffer> m_packetItem;
     // The writer's buffers; empty until an item is appended.
     Rc::Pointer<IndexBuffer> m_writeIndex;
     Rc::Pointer<DataBuffer> m_writeData;
