@@ -5,7 +5,10 @@
 //
 // Reading keeps the index block and the data window it read last; the
 // window is refilled only for an item whose bytes it does not hold, starting
-// at that item, so reading in file order reads each byte about once.
+// at that item, so reading in file order reads each byte about once. A
+// packet is made straight from its item's bytes in the window, and the
+// packet handed out last is made again for the next one once nothing else
+// holds it, so reading packets in order allocates nothing per packet.
 //
 // Writing fills the current index block in memory and collects the item
 // records in a 1 MiB buffer. Both reach the file together (the whole block
