@@ -1,9 +1,11 @@
 // ISF files opened for reading through Diag::Log::File and read whole:
-// every item and every accessor of its view. The file is built from the
-// input by fuzz::BuildIsf (IsfSupport.h): a well-formed file, then broken
-// as the input asks. Besides not crashing, the reader must keep its
-// promises: a count no larger than its blocks, which never overlap, can
-// hold, payload pointers inside the item.
+// every item and every accessor of its view, and every packet. The file is
+// built from the input by fuzz::BuildIsf (IsfSupport.h): a well-formed
+// file, then broken as the input asks. Besides not crashing, the reader
+// must keep its promises: a count no larger than its blocks, which never
+// overlap, can hold, payload pointers inside the item, and each packet,
+// fetched in turn through the facade (which makes the last one again), the
+// record a fresh packet view over the item makes, or the same failure.
 //
 // Input: that of fuzz::BuildIsf.
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "Diag/Log/File.h"
 #include "Diag/Log/IsfItemImpl.h"
+#include "Diag/Log/IsfPacketImpl.h"
 #include "FuzzSupport.h"
 #include "IsfSupport.h"
 #include "Lang/Exception.h"
@@ -77,6 +80,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         } catch (Lang::Exception const&) {
         }
+        // The packet as the capture road fetches it, beside a fresh view.
+        std::string fetched;
+        std::string fresh;
+        try {
+            Diag::Log::Record const* const record = file->getPacket(i)->getRecord();
+            fetched.assign(reinterpret_cast<char const*>(record), record->getLength());
+        } catch (Lang::Exception const& e) {
+            fetched = std::string("throws ") + e.what();
+        }
+        try {
+            Rc::Local<Diag::Log::IsfPacketImpl> const view(impl->getItem(i));
+            Diag::Log::Record const* const record = view.getRecord();
+            fresh.assign(reinterpret_cast<char const*>(record), record->getLength());
+        } catch (Lang::Exception const& e) {
+            fresh = std::string("throws ") + e.what();
+        }
+        FUZZ_CHECK(fetched == fresh);
     }
     return 0;
 }

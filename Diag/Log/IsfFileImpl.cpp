@@ -783,6 +783,7 @@ void IsfFileImpl::close()
     // (bytes that never reached the file) goes on to the caller.
     Rc::Pointer<System::Io::File> const file = m_file;
     m_file.reset();
+    m_lastPacket.reset();
     file->close();
 }
 
@@ -843,14 +844,8 @@ unsigned char const* IsfFileImpl::readRecord(unsigned long long item, unsigned l
     return buffer.data();
 }
 
-Rc::Pointer<ItemImpl> IsfFileImpl::getItem(unsigned long long index)
+IsfFileImpl::StoredItem IsfFileImpl::readStored(unsigned long long index)
 {
-    Lock const lock(m_mutex);
-    if (!isOpen())
-        throwClosed(__func__);
-    if (index >= m_nItemCount)
-        LANG_THROW(kSource, kItemRangeLine, Lang::OutOfRangeException(Lang::String("nItem"), index));
-
     unsigned long long const block = index >> kBlockShift;
     IndexBlockInfo const info = m_blocks.at(block);
     FileIndex const entry = readIndex(block, info).getEntry(index & kEntryMask);
@@ -861,32 +856,60 @@ Rc::Pointer<ItemImpl> IsfFileImpl::getItem(unsigned long long index)
 
     // Times past the range of ticks wrap, as the 64-bit product does.
     unsigned long long const ms = entry.readTime(record, info.m_nBaseTime);
-    System::Time::DateTime const pcTime =
-        System::Time::DateTime::fromTicks(static_cast<long long>(ms * kTicksPerMs));
+    return StoredItem{record + front, length, entry.getKind(),
+                      System::Time::DateTime::fromTicks(static_cast<long long>(ms * kTicksPerMs))};
+}
 
-    unsigned char const* const stored = record + front;
-    unsigned char const kind = entry.getKind();
-    Rc::Pointer<Buffer> bytes;
-    bytes.create();
-    if (kind == kGpsKind || kind == kStringKind) {
-        // The code byte goes back where the command stands: after the
-        // headers in front of it.
+namespace {
+
+// Whether the item's code byte goes back in front of its stored bytes.
+bool codeRestored(unsigned char kind)
+{
+    return kind == kGpsKind || kind == kStringKind;
+}
+
+// The item's bytes into `bytes`, owned: the stored bytes, with the code
+// byte back where the command stands (after the headers in front of it)
+// for the kinds that leave it out.
+void putItemBytes(unsigned char const* stored, unsigned long long length, unsigned char kind,
+                  Lang::Containers::BasicSharedBuffer<unsigned char>& bytes)
+{
+    if (codeRestored(kind)) {
         unsigned long long const headers = IsfItemImpl::getHeaderSize(stored, length);
-        bytes->resize(length + 1);
-        unsigned char* const out = bytes->data();
+        bytes.resize(length + 1);
+        unsigned char* const out = bytes.data();
         if (headers != 0)
             std::memcpy(out, stored, headers);
         out[headers] = kind == kGpsKind ? CommandId::GpsFix : CommandId::AnnotationText;
         if (length != headers)
             std::memcpy(out + headers + 1, stored + headers, length - headers);
     } else if (length != 0) {
-        bytes->resize(length);
-        std::memcpy(bytes->data(), stored, length);
+        bytes.resize(length);
+        std::memcpy(bytes.data(), stored, length);
     }
-    CommandDirection const direction = ((kRequestKinds >> kind) & 1) != 0 ? CommandDirection::Request
-                                                                          : CommandDirection::Response;
+}
+
+CommandDirection directionOf(unsigned char kind)
+{
+    return ((kRequestKinds >> kind) & 1) != 0 ? CommandDirection::Request : CommandDirection::Response;
+}
+
+} // namespace
+
+Rc::Pointer<ItemImpl> IsfFileImpl::getItem(unsigned long long index)
+{
+    Lock const lock(m_mutex);
+    if (!isOpen())
+        throwClosed(__func__);
+    if (index >= m_nItemCount)
+        LANG_THROW(kSource, kItemRangeLine, Lang::OutOfRangeException(Lang::String("nItem"), index));
+
+    StoredItem const stored = readStored(index);
+    Rc::Pointer<Buffer> bytes;
+    bytes.create();
+    putItemBytes(stored.bytes, stored.length, stored.kind, *bytes);
     Rc::Pointer<IsfItemImpl> item;
-    item.create(index, pcTime, direction, bytes);
+    item.create(index, stored.pcTime, directionOf(stored.kind), bytes);
     return item;
 }
 
@@ -897,9 +920,34 @@ Rc::Pointer<PacketImpl> IsfFileImpl::getPacket(unsigned long long index)
         throwClosed(__func__);
     if (index >= m_nItemCount)
         LANG_THROW(kSource, kPacketRangeLine, Lang::OutOfRangeException(Lang::String("nPacket"), index));
-    // The packet view makes item `index` one log record.
+
+    // The packet view makes item `index` one log record. The item is seen
+    // where the reader holds its bytes (borrowed: the view only reads
+    // them), or, for the kinds whose code byte goes back in, as the bytes
+    // getItem would give it, put together in a buffer kept for that.
+    StoredItem const stored = readStored(index);
+    Rc::Local<Buffer> inPlace(const_cast<unsigned char*>(stored.bytes), stored.length);
+    Buffer* bytes = &inPlace;
+    if (codeRestored(stored.kind)) {
+        putItemBytes(stored.bytes, stored.length, stored.kind, m_packetItem);
+        bytes = &m_packetItem;
+    }
+    Rc::Local<IsfItemImpl> const item(index, stored.pcTime, directionOf(stored.kind), Rc::Pointer<Buffer>(bytes));
+
+    // The packet handed out last is made again when only this file holds
+    // it; one that fails to be made again is dropped.
+    if (m_lastPacket && m_lastPacket->getRef() == 1) {
+        try {
+            m_lastPacket->assign(item);
+        } catch (...) {
+            m_lastPacket.reset();
+            throw;
+        }
+        return m_lastPacket;
+    }
     Rc::Pointer<IsfPacketImpl> packet;
-    packet.create(getItem(index));
+    packet.create(item);
+    m_lastPacket = packet;
     return packet;
 }
 

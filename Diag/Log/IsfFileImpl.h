@@ -5,7 +5,10 @@
 //
 // Reading keeps the index block and the data window it read last; the
 // window is refilled only for an item whose bytes it does not hold, starting
-// at that item, so reading in file order reads each byte about once.
+// at that item, so reading in file order reads each byte about once. A
+// packet is made straight from its item's bytes in the window, and the
+// packet handed out last is made again for the next one once nothing else
+// holds it, so reading packets in order allocates nothing per packet.
 //
 // Writing fills the current index block in memory and collects the item
 // records in a 1 MiB buffer. Both reach the file together (the whole block
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "Diag/Log/FileImpl.h"
+#include "Diag/Log/IsfPacketImpl.h"
 #include "Lang/String.h"
 #include "Shared/ISFLayout.h"
 #include "System/Io/File.h"
@@ -198,6 +202,18 @@ private:
     // Whether n bytes were read at the offset.
     bool readExactly(unsigned long long offset, unsigned char* data, unsigned long long n);
 
+    // An item's stored bytes where a buffer of the reader holds them (valid
+    // until the next read), its kind and its PC time.
+    struct StoredItem
+    {
+        unsigned char const* bytes;
+        unsigned long long length;
+        unsigned char kind;
+        System::Time::DateTime pcTime;
+    };
+    // Item `index` (below the count) read through the caches.
+    StoredItem readStored(unsigned long long index);
+
     Rc::Pointer<System::Io::File> m_file;
     unsigned int m_nMagic = kMagic;
     std::vector<IndexBlockInfo> m_blocks;
@@ -205,6 +221,11 @@ private:
     unsigned long long m_nFileSize = 0;
     Rc::Pointer<IndexBuffer> m_readIndex;
     Rc::Pointer<DataBuffer> m_readData;
+    // The packet handed out last, made again over the next packet when
+    // nothing else holds it any more; the bytes of an item whose code byte
+    // goes back in, for its packet.
+    Rc::Pointer<IsfPacketImpl> m_lastPacket;
+    Rc::Local<Buffer> m_packetItem;
     // The writer's buffers; empty until an item is appended.
     Rc::Pointer<IndexBuffer> m_writeIndex;
     Rc::Pointer<DataBuffer> m_writeData;

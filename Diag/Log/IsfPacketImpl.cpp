@@ -44,19 +44,40 @@ constexpr char kBadPacketText[] = "Error: Bad packet";
 
 typedef IsfPacketImpl::Buffer Buffer;
 
-// A buffer for a record of `length` bytes: at least PADDED_SIZE when
-// padded, exactly `length` otherwise. The caller writes the record's bytes;
-// the padding past them is zero.
-Rc::Pointer<Buffer> makeBuffer(unsigned long long length, bool padded)
+// A packet's record buffer, made ready for each record in turn: the buffer
+// and where its storage is known to be zero from.
+struct Storage
 {
-    unsigned long long const size = padded ? std::max(length, IsfPacketImpl::PADDED_SIZE) : length;
-    Rc::Pointer<Buffer> buffer;
-    buffer.create();
-    buffer->resize(size);
-    if (size != length)
-        std::memset(buffer->data() + length, 0, size - length);
-    return buffer;
-}
+    Rc::Pointer<Buffer>& buffer;
+    unsigned long long& zeroFrom;
+
+    // The buffer for a record of `length` bytes: at least PADDED_SIZE when
+    // padded, exactly `length` otherwise, its first byte returned. The
+    // caller writes the record's bytes; the padding past them is zero. The
+    // storage is kept when it is large enough: of it, only what an earlier
+    // record wrote past `length` is zeroed.
+    unsigned char* take(unsigned long long length, bool padded) const
+    {
+        unsigned long long const size = padded ? std::max(length, IsfPacketImpl::PADDED_SIZE) : length;
+        if (!buffer || buffer->capacity() < size) {
+            Rc::Pointer<Buffer> fresh;
+            fresh.create();
+            fresh->resize(size);
+            buffer = fresh;
+            zeroFrom = size;
+        } else {
+            buffer->resize(size);
+        }
+        unsigned long long const dirty = std::min(size, zeroFrom);
+        if (dirty > length)
+            std::memset(buffer->data() + length, 0, dirty - length);
+        // Zero from the record's end on only when no stale byte lies past
+        // the padding.
+        if (size >= zeroFrom)
+            zeroFrom = length;
+        return buffer->data();
+    }
+};
 
 // Writes the 12-byte record header; length includes it.
 void putHeader(unsigned char* out, unsigned long long length, unsigned short logId, TimeStamp const& stamp)
@@ -68,18 +89,17 @@ void putHeader(unsigned char* out, unsigned long long length, unsigned short log
 }
 
 // Header, command code, then the payload: length L + 13.
-Rc::Pointer<Buffer> commandRecord(unsigned char command, unsigned char const* payload, unsigned long long length,
-                                  unsigned short logId, TimeStamp const& stamp)
+void commandRecord(Storage const& storage, unsigned char command, unsigned char const* payload,
+                   unsigned long long length, unsigned short logId, TimeStamp const& stamp)
 {
     unsigned long long const total = Record::HEADER_SIZE + 1 + length;
     if (total > kMaxRecordLength)
         throwTooLong(__func__);
-    Rc::Pointer<Buffer> buffer = makeBuffer(total, true);
-    putHeader(buffer->data(), total, logId, stamp);
-    buffer->data()[Record::HEADER_SIZE] = command;
+    unsigned char* const out = storage.take(total, true);
+    putHeader(out, total, logId, stamp);
+    out[Record::HEADER_SIZE] = command;
     if (length != 0)
-        std::memcpy(buffer->data() + Record::HEADER_SIZE + 1, payload, length);
-    return buffer;
+        std::memcpy(out + Record::HEADER_SIZE + 1, payload, length);
 }
 
 unsigned short directionLogId(CommandDirection const& direction)
@@ -88,37 +108,34 @@ unsigned short directionLogId(CommandDirection const& direction)
 }
 
 // The record a builder put at the start of `built`, cut to its own length.
-Rc::Pointer<Buffer> builtRecord(std::vector<unsigned char> const& built)
+void builtRecord(Storage const& storage, std::vector<unsigned char> const& built)
 {
     Record const* const record = Lang::buffer_cast<Record const*>(built.data(), built.size());
     unsigned long long const length = std::min<unsigned long long>(record->getLength(), built.size());
-    Rc::Pointer<Buffer> buffer = makeBuffer(length, false);
-    std::memcpy(buffer->data(), built.data(), length);
-    return buffer;
+    std::memcpy(storage.take(length, false), built.data(), length);
 }
 
 // The log record a log response carries, from payload offset 3 to the end.
 // Readers take the record's length from its own field, so a field that
 // claims more bytes than the item holds is cut to those bytes, as the
 // response writer cuts an item to what its frame holds.
-Rc::Pointer<Buffer> logResponseRecord(unsigned char const* payload, unsigned char const* end)
+void logResponseRecord(Storage const& storage, unsigned char const* payload, unsigned char const* end)
 {
     if (static_cast<unsigned long long>(end - payload) < kLogResponseHeader)
         Lang::Private::throwInvalidBufferPointers();
     unsigned char const* const start = payload + kLogResponseHeader;
     Lang::buffer_cast<Record const*>(start, end);
     unsigned long long const length = static_cast<unsigned long long>(end - start);
-    Rc::Pointer<Buffer> buffer = makeBuffer(length, true);
-    std::memcpy(buffer->data(), start, length);
-    Record* const record = Lang::buffer_cast<Record*>(buffer->data(), buffer->size());
+    unsigned char* const out = storage.take(length, true);
+    std::memcpy(out, start, length);
+    Record* const record = Lang::buffer_cast<Record*>(out, storage.buffer->size());
     if (record->getLength() > length)
         record->setLength(static_cast<unsigned short>(length));
-    return buffer;
 }
 
 // An event report of L >= 4: the payload alone under 0x1FFB, stamped with
 // its first event's time (0 when it has none).
-Rc::Pointer<Buffer> eventRecord(unsigned char const* payload, unsigned char const* end)
+void eventRecord(Storage const& storage, unsigned char const* payload, unsigned char const* end)
 {
     unsigned long long const length = static_cast<unsigned long long>(end - payload);
     unsigned long long const total = Record::HEADER_SIZE + length;
@@ -128,38 +145,48 @@ Rc::Pointer<Buffer> eventRecord(unsigned char const* payload, unsigned char cons
     TimeStamp stamp;
     if (EventRecord const* const first = events->getFirstRecord(end))
         stamp = first->getEventTimeStamp(end, TimeStamp());
-    Rc::Pointer<Buffer> buffer = makeBuffer(total, true);
-    putHeader(buffer->data(), total, LogId::EventLogId, stamp);
-    std::memcpy(buffer->data() + Record::HEADER_SIZE, payload, length);
-    return buffer;
+    unsigned char* const out = storage.take(total, true);
+    putHeader(out, total, LogId::EventLogId, stamp);
+    std::memcpy(out + Record::HEADER_SIZE, payload, length);
 }
 
-Rc::Pointer<Buffer> badPacketRecord()
+void badPacketRecord(Storage const& storage)
 {
     unsigned long long const total = Record::HEADER_SIZE + sizeof(kBadPacketText);
-    Rc::Pointer<Buffer> buffer = makeBuffer(total, false);
-    putHeader(buffer->data(), total, LogId::AnnotationLogId, TimeStamp());
-    std::memcpy(buffer->data() + Record::HEADER_SIZE, kBadPacketText, sizeof(kBadPacketText));
-    return buffer;
+    unsigned char* const out = storage.take(total, false);
+    putHeader(out, total, LogId::AnnotationLogId, TimeStamp());
+    std::memcpy(out + Record::HEADER_SIZE, kBadPacketText, sizeof(kBadPacketText));
 }
 
 } // namespace
 
-IsfPacketImpl::IsfPacketImpl(Rc::Pointer<ItemImpl> const& item)
-    : m_nIndex(item->getLogIndex()),
-      m_pcTime(item->getPcTime()),
-      m_nSubscriptionId(item->getSubscriptionId()),
-      m_nProcessorId(item->getProcessorId())
+// An empty pointer throws as its member access does.
+IsfPacketImpl::IsfPacketImpl(Rc::Pointer<ItemImpl> const& item) : IsfPacketImpl(*item.operator->())
 {
-    unsigned char const command = static_cast<unsigned char>(item->getCommandId());
-    CommandDirection const direction = item->getDirection();
-    unsigned char const* const payload = item->getPayload();
-    unsigned char const* const end = item->getEndPayload();
+}
+
+IsfPacketImpl::IsfPacketImpl(ItemImpl const& item)
+{
+    assign(item);
+}
+
+void IsfPacketImpl::assign(ItemImpl const& item)
+{
+    m_nIndex = item.getLogIndex();
+    m_pcTime = item.getPcTime();
+    m_nSubscriptionId = item.getSubscriptionId();
+    m_nProcessorId = item.getProcessorId();
+
+    unsigned char const command = static_cast<unsigned char>(item.getCommandId());
+    CommandDirection const direction = item.getDirection();
+    unsigned char const* const payload = item.getPayload();
+    unsigned char const* const end = item.getEndPayload();
     unsigned long long const length = static_cast<unsigned long long>(end - payload);
+    Storage const storage{m_buffer, m_zeroFrom};
 
     switch (command) {
     case kLogResponse:
-        m_buffer = logResponseRecord(payload, end);
+        logResponseRecord(storage, payload, end);
         break;
     case kTimeStampCommand: {
         TimeStamp stamp;
@@ -167,39 +194,39 @@ IsfPacketImpl::IsfPacketImpl(Rc::Pointer<ItemImpl> const& item)
             Lang::buffer_cast<TimeStamp const*>(payload, end);
             stamp = TimeStamp(GetLE64(payload));
         }
-        m_buffer = commandRecord(command, payload, length, directionLogId(direction), stamp);
+        commandRecord(storage, command, payload, length, directionLogId(direction), stamp);
         break;
     }
     case kMessage:
     case kExtendedMessage: {
         TimeStamp const stamp = Lang::buffer_cast<ExtendedMessageResponseRecord const*>(payload, end)->getTimeStamp();
-        m_buffer = commandRecord(command, payload, length,
-                                 command == kMessage ? LogId::MessageLogId : LogId::ExtendedMessageLogId, stamp);
+        commandRecord(storage, command, payload, length,
+                      command == kMessage ? LogId::MessageLogId : LogId::ExtendedMessageLogId, stamp);
         break;
     }
     case kEventReport:
         if (length < kShortestEventReport)
-            m_buffer = commandRecord(command, payload, length, directionLogId(direction), TimeStamp());
+            commandRecord(storage, command, payload, length, directionLogId(direction), TimeStamp());
         else
-            m_buffer = eventRecord(payload, end);
+            eventRecord(storage, payload, end);
         break;
     case CommandId::AnnotationText: {
         std::vector<unsigned char> built;
         Lang::buffer_cast<StringCommand const*>(payload, end)->toLogPacket(built, end);
-        m_buffer = builtRecord(built);
+        builtRecord(storage, built);
         break;
     }
     case CommandId::GpsFix: {
         std::vector<unsigned char> built;
         Lang::buffer_cast<GpsCommand const*>(payload, end)->toLogPacket(built);
-        m_buffer = builtRecord(built);
+        builtRecord(storage, built);
         break;
     }
     case CommandId::BadPacket:
-        m_buffer = badPacketRecord();
+        badPacketRecord(storage);
         break;
     default:
-        m_buffer = commandRecord(command, payload, length, directionLogId(direction), TimeStamp());
+        commandRecord(storage, command, payload, length, directionLogId(direction), TimeStamp());
         break;
     }
 }

@@ -26,6 +26,10 @@
 // 16-bit length throws Lang::Exception "Item too long for a log record".
 //
 // The view keeps the item's index, PC time and multi-SIM ids, not the item.
+// A view that nothing else holds any more can be made again over another
+// item (assign); its buffer is kept when it is large enough for the new
+// record, and only the bytes the record before left past the new one's end
+// are zeroed again.
 #pragma once
 
 #include "Diag/Log/ItemImpl.h"
@@ -43,6 +47,12 @@ public:
     static constexpr unsigned long long PADDED_SIZE = 4096;
 
     explicit IsfPacketImpl(Rc::Pointer<ItemImpl> const& item);
+    explicit IsfPacketImpl(ItemImpl const& item);
+
+    // Makes this view the one the constructor would make over item; the
+    // caller holds the only reference. A throw leaves the view unusable
+    // until it is made again.
+    void assign(ItemImpl const& item);
 
     unsigned long long getLogIndex() const override;
     Record const* getRecord() const override;
@@ -53,11 +63,13 @@ public:
     ~IsfPacketImpl() override = default;
 
 private:
-    unsigned long long m_nIndex;
+    unsigned long long m_nIndex = 0;
     Rc::Pointer<Buffer> m_buffer;
+    // The buffer's storage is zero from here to its capacity.
+    unsigned long long m_zeroFrom = 0;
     System::Time::DateTime m_pcTime;
-    unsigned char m_nSubscriptionId;
-    unsigned short m_nProcessorId;
+    unsigned char m_nSubscriptionId = 0;
+    unsigned short m_nProcessorId = 0;
 };
 
 } // namespace Diag::Log

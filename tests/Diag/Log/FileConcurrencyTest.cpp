@@ -88,4 +88,65 @@ TEST(LogFileConcurrencyTest, IsfAppendsFromSeveralThreads)
     }
 }
 
+// Threads reading the packets of one ISF file through the implementation,
+// some letting each packet go before the next (so the file makes its last
+// packet again) and some keeping one while they read on: every packet is
+// its own item's record, and a packet kept stays as it was.
+TEST(LogFileConcurrencyTest, IsfPacketsReadFromSeveralThreads)
+{
+    constexpr int kThreads = 4;
+    constexpr unsigned kItems = 3000;
+    TempDir dir;
+    std::string const path = dir.File("readers.isf");
+    {
+        Rc::Pointer<Diag::Log::FileImpl> const file = Diag::Log::IsfFileImpl::open(
+            System::Path(path.c_str()), "", 0, 0, "", System::Io::FileAccessMode::ReadWrite);
+        for (unsigned i = 0; i < kItems; ++i) {
+            std::vector<unsigned char> payload(1 + i % 300, static_cast<unsigned char>(i));
+            payload[0] = static_cast<unsigned char>(i >> 8);
+            file->appendItem(Diag::CommandDirection::Response, static_cast<Diag::CommandId::Enum>(0x7C),
+                             payload.data(), payload.size(), System::Time::DateTime(), 255, 255);
+        }
+        file->close();
+    }
+    Rc::Pointer<Diag::Log::FileImpl> const file =
+        Diag::Log::IsfFileImpl::open(System::Path(path.c_str()), "", 0, 0, "", System::Io::FileAccessMode::Read);
+    // Header, command code, then the payload of item i.
+    auto const holds = [](Diag::Log::PacketImpl const& packet, unsigned i) {
+        Diag::Log::Record const* const record = packet.getRecord();
+        unsigned char const* const payload = reinterpret_cast<unsigned char const*>(record) + 13;
+        unsigned const length = 1 + i % 300;
+        if (record->getLength() != 13 + length || payload[0] != static_cast<unsigned char>(i >> 8))
+            return false;
+        for (unsigned k = 1; k < length; ++k)
+            if (payload[k] != static_cast<unsigned char>(i))
+                return false;
+        return true;
+    };
+    std::atomic<int> wrong(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            Rc::Pointer<Diag::Log::PacketImpl> kept;
+            unsigned keptIndex = 0;
+            for (unsigned n = 0; n < kItems; ++n) {
+                unsigned const i = (n * 7 + static_cast<unsigned>(t) * 1000) % kItems;
+                if (!holds(*file->getPacket(i), i))
+                    ++wrong;
+                if (t % 2 == 1 && n % 50 == 0) {
+                    if (kept && !holds(*kept, keptIndex))
+                        ++wrong;
+                    kept = file->getPacket(i);
+                    keptIndex = i;
+                }
+            }
+            if (kept && !holds(*kept, keptIndex))
+                ++wrong;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 } // namespace

@@ -191,6 +191,66 @@ TEST(IsfPacketTest, FilePacketsAreItsItemsAsRecords)
     EXPECT_EQ(RecordBytes(request), Join({LogRecordHeader(15, 0x1FEA, 0), {0x4B, 0x12, 0x00}}));
 }
 
+// Packets fetched in turn, each let go before the next one comes (so the
+// file may make its packet again), are what fresh views over the items
+// make of them, down to the zeros of the padding; a packet still held
+// keeps its record, and one that cannot be made leaves the next one whole.
+TEST(IsfPacketTest, PacketsFetchedInTurnAreFreshViewsOfTheirItems)
+{
+    struct Row
+    {
+        char const* name;
+        unsigned char kind;
+        Bytes stored;
+        unsigned long long buffer; // 0: the item makes no packet
+    } const rows[] = {
+        {"response longer than the padding", 1, Join({{0x4B}, Bytes(5000, 0xA5)}), 5013},
+        {"short response after it", 1, {0x4B, 0x12}, 4096},
+        {"long annotation", 7, Join({{0x00, 0x00, 0x00, 0x80}, Bytes(2000, 'x')}), 2012},
+        {"GPS fix", 3, Bytes(56, 0), 55},
+        {"short response after exact records", 1, {0x4B, 0x13}, 4096},
+        {"annotation", 7, {0x00, 0x00, 0x00, 0x80, 'h', 'i'}, 14},
+        {"log response too short for a record", 5, {0x10, 0x00, 0x14}, 0},
+        {"request", 2, Join({{0x4B}, Bytes(300, 0x5A)}), 4096},
+        {"log response", 5, Join({{0x10, 0x00, 0x10, 0x00}, LogRecordHeader(16, 0x1010, 9), {1, 2, 3, 4}}), 4096},
+    };
+    IsfImage image;
+    image.Block(1000);
+    for (Row const& row : rows)
+        image.Item(row.kind, row.stored);
+    image.Close();
+    TempDir dir;
+    std::string const path = dir.File("turns.isf");
+    image.Save(path);
+    auto file = Diag::Log::IsfFileImpl::open(System::Path(path.c_str()), "", 0, 0, "", System::Io::FileAccessMode::Read);
+
+    auto const held = [](Diag::Log::PacketImpl const& packet, unsigned long long size) {
+        auto const* start = reinterpret_cast<unsigned char const*>(packet.getRecord());
+        return Bytes(start, start + size);
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (unsigned long long n = 0; n < std::size(rows); ++n) {
+            Row const& row = rows[n];
+            SCOPED_TRACE(row.name);
+            if (row.buffer == 0) {
+                std::string const what = CatchLang([&] { Rc::Local<IsfPacketImpl> fresh(file->getItem(n)); }).what;
+                EXPECT_EQ(CatchLang([&] { file->getPacket(n); }).what, what);
+                continue;
+            }
+            Rc::Local<IsfPacketImpl> const fresh(file->getItem(n));
+            Rc::Pointer<Diag::Log::PacketImpl> const packet = file->getPacket(n);
+            EXPECT_EQ(held(*packet, row.buffer), held(fresh, row.buffer));
+            EXPECT_EQ(packet->getLogIndex(), n);
+        }
+    }
+    Rc::Pointer<Diag::Log::PacketImpl> const kept = file->getPacket(7);
+    Bytes const keptBytes = held(*kept, 4096);
+    EXPECT_EQ(file->getPacket(8)->getRecord()->getLogId(), 0x1010);
+    EXPECT_EQ(file->getPacket(1)->getRecord()->getLength(), 14);
+    EXPECT_EQ(held(*kept, 4096), keptBytes);
+    EXPECT_EQ(kept->getLogIndex(), 7u);
+}
+
 // A log record that claims more bytes than its item holds is saved with
 // the bytes there, as its packet presents it.
 TEST(IsfPacketTest, ARecordLongerThanItsItemIsSavedAsItsPacket)
