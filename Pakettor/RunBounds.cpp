@@ -1,5 +1,7 @@
 #include "Pakettor/RunBounds.h"
 
+#include <iterator>
+
 bool cRunBounds::takeLostPacketRecord()
 {
     if (m_lostRecords < kLostRecordsPerFrame * m_dplFrames + kLostRecordsBase) {
@@ -10,14 +12,18 @@ bool cRunBounds::takeLostPacketRecord()
     return false;
 }
 
-cRunBounds::tHolders::iterator cRunBounds::startHolding(DPLLogpoint* point)
+cRunBounds::tHolders::iterator cRunBounds::startHolding(DPLLogpoint* point, tHolders& spare)
 {
-    return m_holders.insert(m_holders.end(), point);
+    if (spare.empty())
+        return m_holders.insert(m_holders.end(), point);
+    spare.front() = point;
+    m_holders.splice(m_holders.end(), spare, spare.begin());
+    return std::prev(m_holders.end());
 }
 
-void cRunBounds::stopHolding(tHolders::iterator entry, unsigned long long bytes)
+void cRunBounds::stopHolding(tHolders::iterator entry, unsigned long long bytes, tHolders& spare)
 {
-    m_holders.erase(entry);
+    spare.splice(spare.end(), m_holders, entry);
     m_heldBytes -= bytes;
 }
 

@@ -41,9 +41,12 @@ public:
     unsigned long long getUnwrittenLostPackets() const { return m_unwrittenLostPackets; }
 
     // A log point's new packet in hand, the newest; its entry is handed back.
-    tHolders::iterator startHolding(DPLLogpoint* point);
-    // The packet of the entry is gone, with the bytes it was counted with.
-    void stopHolding(tHolders::iterator entry, unsigned long long bytes);
+    // The entry is taken from spare when that holds one (the log point's
+    // own, from its last packet), else made.
+    tHolders::iterator startHolding(DPLLogpoint* point, tHolders& spare);
+    // The packet of the entry is gone, with the bytes it was counted with;
+    // the entry moves to spare.
+    void stopHolding(tHolders::iterator entry, unsigned long long bytes, tHolders& spare);
     // A held packet that counted `before` bytes now counts `after`.
     void changeHeldBytes(unsigned long long before, unsigned long long after);
     // The holder of the oldest packet while the held bytes are past the

@@ -142,34 +142,59 @@ void gps_to_local_time(unsigned long long timeStamp, unsigned int* seconds, unsi
         static_cast<unsigned int>(milliseconds % 1000 * 1000 + subMilliseconds * 1000 / kSubMillisecondsPerMillisecond);
 }
 
-Segment::Segment(unsigned short number, bool last, const char* data, unsigned int length)
-    : segment_number(number & kSegmentNumberMask), last_segment(last), segment_length(length), segment_data(nullptr)
+void Segment::assign(const char* data, unsigned int length)
 {
-    if (length == 0)
-        return;
-    segment_data = new (std::nothrow) char[length];
-    if (segment_data == nullptr) {
-        PKTG_Ensure(kSource, kLineSegmentData, "segment_data");
-        PKTG_FailRun();
+    if (length < m_length || length > m_capacity) {
+        std::unique_ptr<char[]> storage;
+        if (length != 0) {
+            storage.reset(new (std::nothrow) char[length]);
+            if (storage == nullptr) {
+                PKTG_Ensure(kSource, kLineSegmentData, "segment_data");
+                PKTG_FailRun();
+            }
+        }
+        m_storage = std::move(storage);
+        m_capacity = length;
     }
-    std::memcpy(segment_data, data, length);
+    if (length != 0)
+        std::memcpy(m_storage.get(), data, length);
+    m_length = length;
 }
 
-Segment::~Segment()
+void Segment::release()
 {
-    delete[] segment_data;
+    m_storage.reset();
+    m_length = 0;
+    m_capacity = 0;
 }
 
-DPLPacket::DPLPacket(unsigned short sequenceNumber)
-    : m_sequenceNumber(sequenceNumber), m_timeStamp(0), m_finalSegmentReceived(false), m_numberOfSegments(0),
-      m_totalLength(0), m_numberOfSlots(0), m_heldBytes(0)
+void DPLPacket::clear()
 {
-}
-
-DPLPacket::~DPLPacket()
-{
-    for (auto& entry : m_segments)
-        delete entry.second;
+    // The places of the first segments stay, with as much of their storage
+    // as the bound keeps, the lowest-numbered last: the next packet's first
+    // new segment takes it.
+    unsigned long long keptBytes = 0;
+    for (unsigned int i = 0; i < m_spareCount; ++i)
+        keptBytes += m_spare[i].mapped().capacity();
+    const auto kept = static_cast<unsigned int>(std::min<std::size_t>(kKeptSegments - m_spareCount, m_segments.size()));
+    for (unsigned int i = kept; i-- != 0;) {
+        tSegments::node_type& place = m_spare[m_spareCount + i];
+        place = m_segments.extract(m_segments.begin());
+        Segment& segment = place.mapped();
+        if (keptBytes + segment.capacity() > kKeptSegmentBytes)
+            segment.release();
+        segment.forget();
+        keptBytes += segment.capacity();
+    }
+    m_spareCount += kept;
+    m_segments.clear();
+    m_sequenceNumber = 0;
+    m_timeStamp = 0;
+    m_finalSegmentReceived = false;
+    m_numberOfSegments = 0;
+    m_totalLength = 0;
+    m_numberOfSlots = 0;
+    m_heldBytes = 0;
 }
 
 void DPLPacket::insertSegment(_dpl_hdr& header, const char* data, unsigned int length, unsigned long long timeStamp)
@@ -186,17 +211,28 @@ void DPLPacket::insertSegment(_dpl_hdr& header, const char* data, unsigned int l
         m_numberOfSlots = segmentNumber + 1;
     }
     // The copy first, so a failed copy leaves the packet as it was.
-    std::unique_ptr<Segment> segment(new Segment(static_cast<unsigned short>(segmentNumber), last, data, length));
-    // A second segment of the same number replaces the first.
-    auto [slot, received] = m_segments.try_emplace(static_cast<std::uint16_t>(segmentNumber), nullptr);
-    if (!received) {
+    const auto number = static_cast<std::uint16_t>(segmentNumber);
+    auto slot = m_segments.find(number);
+    if (slot != m_segments.end()) {
+        // A second segment of the same number replaces the first.
+        const unsigned int replaced = slot->second.length();
+        slot->second.assign(data, length);
         PKTG_Ensure(kSource, kLineDuplicate, "!m_segments[ segmentNumber ]");
-        m_heldBytes -= slot->second->segment_length + kHeldBytesPerSegment;
-        delete slot->second;
+        m_heldBytes -= replaced + kHeldBytesPerSegment;
+    } else if (m_spareCount != 0) {
+        // A kept place, with its storage, in the segments.
+        tSegments::node_type& place = m_spare[m_spareCount - 1];
+        place.mapped().assign(data, length);
+        place.key() = number;
+        m_segments.insert(m_segments.end(), std::move(place));
+        --m_spareCount;
+        ++m_numberOfSegments;
     } else {
+        Segment segment;
+        segment.assign(data, length);
+        m_segments.try_emplace(m_segments.end(), number, std::move(segment));
         ++m_numberOfSegments;
     }
-    slot->second = segment.release();
     m_heldBytes += length + kHeldBytesPerSegment;
     if (last)
         m_finalSegmentReceived = true;
@@ -236,13 +272,13 @@ void DPLPacket::writeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int 
     unsigned int leading = 0;
     unsigned long long leadingLength = 0;
     for (auto it = m_segments.begin(); it != m_segments.end() && it->first == leading; ++it, ++leading)
-        leadingLength += it->second->segment_length;
+        leadingLength += it->second.length();
     // The IP length, when segment 0 holds its field.
     unsigned long long ipLength = 0;
     bool ipHeader = false;
     if (leading != 0) {
-        const Segment& first = *m_segments.begin()->second;
-        ipLength = ipLengthOf(first.segment_data, first.segment_length, ipHeader);
+        const Segment& first = m_segments.begin()->second;
+        ipLength = ipLengthOf(first.data(), first.length(), ipHeader);
     }
 
     // A complete packet: all its bytes, on the wire as long as its first
@@ -273,7 +309,7 @@ void DPLPacket::writeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int 
     record.header(m_timeStamp, capturedLength, wireLength);
     auto segment = m_segments.begin();
     for (unsigned int i = 0; i < leading; ++i, ++segment)
-        record.data(segment->second->segment_data, segment->second->segment_length);
+        record.data(segment->second.data(), segment->second.length());
     if (!complete)
         record.data(kPlaceholder, kPlaceholderSize);
 }
