@@ -12,18 +12,21 @@ bool cRunBounds::takeLostPacketRecord()
     return false;
 }
 
-cRunBounds::tHolders::iterator cRunBounds::startHolding(DPLLogpoint* point, tHolders& spare)
+cRunBounds::tHolders::iterator cRunBounds::startHolding(DPLLogpoint* point)
 {
-    if (spare.empty())
+    if (m_spareHolders.empty())
         return m_holders.insert(m_holders.end(), point);
-    spare.front() = point;
-    m_holders.splice(m_holders.end(), spare, spare.begin());
+    m_spareHolders.front() = point;
+    m_holders.splice(m_holders.end(), m_spareHolders, m_spareHolders.begin());
     return std::prev(m_holders.end());
 }
 
-void cRunBounds::stopHolding(tHolders::iterator entry, unsigned long long bytes, tHolders& spare)
+void cRunBounds::stopHolding(tHolders::iterator entry, unsigned long long bytes)
 {
-    spare.splice(spare.end(), m_holders, entry);
+    if (m_spareHolders.size() < kMaxSpareHolders)
+        m_spareHolders.splice(m_spareHolders.end(), m_holders, entry);
+    else
+        m_holders.erase(entry);
     m_heldBytes -= bytes;
 }
 

@@ -155,10 +155,10 @@ void DPLLogpoint::startPacket(unsigned short sequenceNumber)
 {
     if (m_packet == nullptr)
         m_packet = std::make_unique<DPLPacket>();
-    m_packet->start(sequenceNumber);
+    m_packet->start(sequenceNumber, m_runBounds != nullptr ? &m_runBounds->spareSegments() : nullptr);
     m_currentPacket = m_packet.get();
     if (m_runBounds != nullptr) {
-        m_heldEntry = m_runBounds->startHolding(this, m_spareEntry);
+        m_heldEntry = m_runBounds->startHolding(this);
         m_heldIn = m_runBounds;
     }
 }
@@ -197,7 +197,7 @@ void DPLLogpoint::dropPacket()
     if (m_currentPacket == nullptr)
         return;
     if (m_heldIn != nullptr) {
-        m_heldIn->stopHolding(m_heldEntry, m_currentPacket->getHeldBytes(), m_spareEntry);
+        m_heldIn->stopHolding(m_heldEntry, m_currentPacket->getHeldBytes());
         m_heldIn = nullptr;
     }
     m_currentPacket->clear();

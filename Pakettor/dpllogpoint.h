@@ -54,8 +54,8 @@ public:
 
 private:
     cCaptureStream* outputStream();
-    // A new packet in hand, counted with the run's held packets; it reuses
-    // the log point's packet object and what that keeps.
+    // A new packet in hand, counted with the run's held packets, in the log
+    // point's packet object; its segments take the places the run keeps.
     void startPacket(unsigned short sequenceNumber);
     // The packet in hand takes the frame's segment.
     void insertSegment(_dpl_hdr& header, const char* data, unsigned int length, unsigned long long timeStamp);
@@ -80,8 +80,6 @@ private:
     // Where the packet in hand is counted: the bounds and its entry there.
     cRunBounds* m_heldIn;
     cRunBounds::tHolders::iterator m_heldEntry;
-    // The entry once it is no longer held, for the next packet.
-    cRunBounds::tHolders m_spareEntry;
 
     static cRunBounds* m_runBounds;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -168,26 +169,28 @@ void Segment::release()
     m_capacity = 0;
 }
 
+void cSpareSegments::keep(tSegmentsByNumber::node_type&& place)
+{
+    Segment& segment = place.mapped();
+    if (m_bytes + segment.capacity() > kMaxBytes)
+        segment.release();
+    segment.forget();
+    m_bytes += segment.capacity();
+    m_places[m_count++] = std::move(place);
+}
+
 void DPLPacket::clear()
 {
-    // The places of the first segments stay, with as much of their storage
-    // as the bound keeps, the lowest-numbered last: the next packet's first
-    // new segment takes it.
-    unsigned long long keptBytes = 0;
-    for (unsigned int i = 0; i < m_spareCount; ++i)
-        keptBytes += m_spare[i].mapped().capacity();
-    const auto kept = static_cast<unsigned int>(std::min<std::size_t>(kKeptSegments - m_spareCount, m_segments.size()));
-    for (unsigned int i = kept; i-- != 0;) {
-        tSegments::node_type& place = m_spare[m_spareCount + i];
-        place = m_segments.extract(m_segments.begin());
-        Segment& segment = place.mapped();
-        if (keptBytes + segment.capacity() > kKeptSegmentBytes)
-            segment.release();
-        segment.forget();
-        keptBytes += segment.capacity();
+    // The places go back while there is room, the lowest-numbered last: the
+    // next new segment takes it.
+    if (m_spares != nullptr) {
+        m_spares->returnBorrowed(m_borrowedBytes);
+        while (!m_segments.empty() && !m_spares->full())
+            m_spares->keep(m_segments.extract(std::prev(m_segments.end())));
     }
-    m_spareCount += kept;
     m_segments.clear();
+    m_spares = nullptr;
+    m_borrowedBytes = 0;
     m_sequenceNumber = 0;
     m_timeStamp = 0;
     m_finalSegmentReceived = false;
@@ -219,13 +222,15 @@ void DPLPacket::insertSegment(_dpl_hdr& header, const char* data, unsigned int l
         slot->second.assign(data, length);
         PKTG_Ensure(kSource, kLineDuplicate, "!m_segments[ segmentNumber ]");
         m_heldBytes -= replaced + kHeldBytesPerSegment;
-    } else if (m_spareCount != 0) {
-        // A kept place, with its storage, in the segments.
-        tSegments::node_type& place = m_spare[m_spareCount - 1];
+    } else if (m_spares != nullptr && !m_spares->empty()) {
+        // A spare place, with its storage, borrowed.
+        tSegmentsByNumber::node_type& place = m_spares->next();
+        const unsigned int borrowed = place.mapped().capacity();
         place.mapped().assign(data, length);
         place.key() = number;
         m_segments.insert(m_segments.end(), std::move(place));
-        --m_spareCount;
+        m_spares->taken();
+        m_borrowedBytes += borrowed;
         ++m_numberOfSegments;
     } else {
         Segment segment;

@@ -77,14 +77,41 @@ private:
 // the packet), as the bound of held packets counts it (Pakettor/RunBounds.h).
 constexpr unsigned long long kHeldBytesPerSegment = 64;
 
-// What a packet keeps of its segments once it is cleared, for the next
-// packet its log point reassembles: the places of its first kKeptSegments
-// segments with at most kKeptSegmentBytes of their storage; the rest is
-// freed. A copy never leaves more storage unused than its segment had, so a
-// packet in hand holds its segments' bytes and no more unused storage than
-// it kept; and all kept storage was allocated for bytes that frames brought.
-constexpr unsigned int kKeptSegments = 4;
-constexpr unsigned int kKeptSegmentBytes = 8192;
+typedef std::map<std::uint16_t, Segment> tSegmentsByNumber;
+
+// Places of segments that no packet holds, each with its storage and no
+// bytes, for the segments of later packets: a run keeps at most kMaxPlaces
+// of them. Storage that no held byte counts, kept here or borrowed by a
+// packet in hand (where a copy may leave part of it unused), stays within
+// kMaxBytes: a borrowed place's storage counts here until its packet gives
+// its places back.
+class cSpareSegments
+{
+public:
+    static constexpr unsigned int kMaxPlaces = 64;
+    static constexpr unsigned long long kMaxBytes = 256ull << 10;
+
+    cSpareSegments() = default;
+    cSpareSegments(const cSpareSegments&) = delete;
+    cSpareSegments& operator=(const cSpareSegments&) = delete;
+
+    bool empty() const { return m_count == 0; }
+    bool full() const { return m_count == kMaxPlaces; }
+    // The place the next new segment takes; it stays here until taken.
+    tSegmentsByNumber::node_type& next() { return m_places[m_count - 1]; }
+    // The next place has been taken.
+    void taken() { --m_count; }
+    // Storage that packets borrowed is back here or gone.
+    void returnBorrowed(unsigned long long bytes) { m_bytes -= bytes; }
+    // Keeps the place of a segment no longer held (never when full), with
+    // its storage while that stays within kMaxBytes.
+    void keep(tSegmentsByNumber::node_type&& place);
+
+private:
+    tSegmentsByNumber::node_type m_places[kMaxPlaces];
+    unsigned int m_count = 0;
+    unsigned long long m_bytes = 0;
+};
 
 // Nothing derives from it: its destructor is not virtual. A log point keeps
 // one for all its packets: each begins with start and ends with clear.
@@ -96,10 +123,15 @@ public:
     DPLPacket(const DPLPacket&) = delete;
     DPLPacket& operator=(const DPLPacket&) = delete;
 
-    // A new packet of this number, with no segment; the packet is clear.
-    void start(unsigned short sequenceNumber) { m_sequenceNumber = sequenceNumber; }
-    // No segment, as before start; what it keeps for later segments stays
-    // within kKeptSegments and kKeptSegmentBytes.
+    // A new packet of this number, with no segment, on a clear packet. Its
+    // segments take their places from spares (null: new ones), and give them
+    // back when it is cleared.
+    void start(unsigned short sequenceNumber, cSpareSegments* spares)
+    {
+        m_sequenceNumber = sequenceNumber;
+        m_spares = spares;
+    }
+    // No segment, as before start.
     void clear();
 
     virtual void insertSegment(_dpl_hdr& header, const char* data, unsigned int length, unsigned long long timeStamp);
@@ -128,8 +160,6 @@ public:
                                          unsigned long long timeStamp, const char* text, unsigned int snapLength);
 
 private:
-    typedef std::map<std::uint16_t, Segment> tSegments;
-
     std::uint16_t m_sequenceNumber = 0;
     std::uint64_t m_timeStamp = 0;
     bool m_finalSegmentReceived = false;
@@ -137,13 +167,12 @@ private:
     std::uint32_t m_totalLength = 0;
     // The segments received, by segment number: a packet holds only what it
     // received, never a slot for every number below the highest.
-    tSegments m_segments;
+    tSegmentsByNumber m_segments;
     // One more than the highest segment number received, 0 before the
     // first: the slots of a packet complete when all are held.
     std::uint32_t m_numberOfSlots = 0;
     unsigned long long m_heldBytes = 0;
-    // Places of earlier segments, each with its storage and no bytes: the
-    // next new segment takes the last one.
-    tSegments::node_type m_spare[kKeptSegments];
-    unsigned int m_spareCount = 0;
+    // Where the places come from, and the storage borrowed from there.
+    cSpareSegments* m_spares = nullptr;
+    unsigned long long m_borrowedBytes = 0;
 };

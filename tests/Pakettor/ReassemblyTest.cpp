@@ -311,11 +311,13 @@ TEST_F(ReassemblyTest, DuplicateAndLateSegments)
     CheckWithTools(Path(kFlowFile), 3, "rawip", kEpoch, "315964802.500000");
 }
 
-// A log point reassembles each packet in what its earlier packets left: a
-// later packet holds only its own segments, of its own lengths, and is
-// counted with only its own bytes.
+// Packets are reassembled in what earlier packets left: each holds only its
+// own segments, of their own lengths, counted with only its own bytes, while
+// another flow holds a packet of its own throughout.
 TEST_F(ReassemblyTest, EachPacketHoldsOnlyItsOwnSegments)
 {
+    const std::uint32_t other = 0x20000106;
+    Frame(0, 0, false, Opaque(60, 'u'), 0, DPL_IFACE_DESC_NOT_SEEN, other);
     struct Piece
     {
         unsigned int segment;
@@ -357,12 +359,16 @@ TEST_F(ReassemblyTest, EachPacketHoldsOnlyItsOwnSegments)
             Frame(sequence, piece.segment, piece.last, piece.bytes);
         ++sequence;
     }
+    Frame(0, 1, true, Opaque(70, 'v'), 0, DPL_IFACE_DESC_NOT_SEEN, other);
     Finish();
     PcapFile file = ReadPcap(Path(kFlowFile));
     ASSERT_TRUE(file.wellFormed);
     ASSERT_EQ(file.records.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(file.records[i].data, rows[i].data) << rows[i].what;
+    PcapFile held = ReadPcap(Path("modem_iface 3_IP_Flow 0x60000106.pcap"));
+    ASSERT_EQ(held.records.size(), 1u);
+    EXPECT_EQ(held.records[0].data, Opaque(60, 'u') + Opaque(70, 'v'));
     const std::string duplicate =
         " Error Ensured Expression: \"!m_segments[ segmentNumber ]\" not true at line: 131 in file dplpacket\n";
     EXPECT_EQ(Errors(), "Warning in dplpacket:181 : Incomplete packet seq no 2 logging 30 bytes out of 70 Missing 1 "
