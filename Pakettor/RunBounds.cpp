@@ -1,5 +1,7 @@
 #include "Pakettor/RunBounds.h"
 
+#include <iterator>
+
 bool cRunBounds::takeLostPacketRecord()
 {
     if (m_lostRecords < kLostRecordsPerFrame * m_dplFrames + kLostRecordsBase) {
@@ -12,12 +14,19 @@ bool cRunBounds::takeLostPacketRecord()
 
 cRunBounds::tHolders::iterator cRunBounds::startHolding(DPLLogpoint* point)
 {
-    return m_holders.insert(m_holders.end(), point);
+    if (m_spareHolders.empty())
+        return m_holders.insert(m_holders.end(), point);
+    m_spareHolders.front() = point;
+    m_holders.splice(m_holders.end(), m_spareHolders, m_spareHolders.begin());
+    return std::prev(m_holders.end());
 }
 
 void cRunBounds::stopHolding(tHolders::iterator entry, unsigned long long bytes)
 {
-    m_holders.erase(entry);
+    if (m_spareHolders.size() < kMaxSpareHolders)
+        m_spareHolders.splice(m_spareHolders.end(), m_holders, entry);
+    else
+        m_holders.erase(entry);
     m_heldBytes -= bytes;
 }
 

@@ -11,10 +11,17 @@
 // kHeldBytesPerSegment (Pakettor/dplpacket.h). A log within both limits converts byte for byte as it
 // would without them. The converter owns the bounds of its run and gives
 // them to the DPL log points (DPLLogpoint::setRunBounds).
+//
+// What packets no longer hold stays with the run for later packets, so that
+// reassembly allocates nothing once under way: the places of segments
+// (cSpareSegments, within its own limits) and the entries of held packets,
+// at most kMaxSpareHolders.
 #pragma once
 
 #include <cstdint>
 #include <list>
+
+#include "Pakettor/dplpacket.h"
 
 class DPLLogpoint;
 
@@ -24,6 +31,7 @@ public:
     static constexpr unsigned long long kMaxHeldBytes = 64ull << 20;
     static constexpr unsigned long long kLostRecordsPerFrame = 16;
     static constexpr unsigned long long kLostRecordsBase = 65536;
+    static constexpr unsigned long long kMaxSpareHolders = 64;
 
     // The log points that hold a packet, the oldest packet first.
     typedef std::list<DPLLogpoint*> tHolders;
@@ -50,10 +58,16 @@ public:
     // limit; null within it.
     DPLLogpoint* overLimit() const;
 
+    // The places of segments that packets of the run no longer hold.
+    cSpareSegments& spareSegments() { return m_spareSegments; }
+
 private:
     unsigned long long m_dplFrames = 0;
     unsigned long long m_lostRecords = 0;
     unsigned long long m_unwrittenLostPackets = 0;
     tHolders m_holders;
+    // Entries of packets no longer held, for the next ones.
+    tHolders m_spareHolders;
     unsigned long long m_heldBytes = 0;
+    cSpareSegments m_spareSegments;
 };

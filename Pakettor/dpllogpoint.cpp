@@ -1,5 +1,6 @@
 #include "Pakettor/dpllogpoint.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -152,7 +153,10 @@ void DPLLogpoint::logDataExt(_dpl_hdr& header, char* data, unsigned int length, 
 
 void DPLLogpoint::startPacket(unsigned short sequenceNumber)
 {
-    m_currentPacket = new DPLPacket(sequenceNumber);
+    if (m_packet == nullptr)
+        m_packet = std::make_unique<DPLPacket>();
+    m_packet->start(sequenceNumber, m_runBounds != nullptr ? &m_runBounds->spareSegments() : nullptr);
+    m_currentPacket = m_packet.get();
     if (m_runBounds != nullptr) {
         m_heldEntry = m_runBounds->startHolding(this);
         m_heldIn = m_runBounds;
@@ -196,7 +200,7 @@ void DPLLogpoint::dropPacket()
         m_heldIn->stopHolding(m_heldEntry, m_currentPacket->getHeldBytes());
         m_heldIn = nullptr;
     }
-    delete m_currentPacket;
+    m_currentPacket->clear();
     m_currentPacket = nullptr;
 }
 

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Pakettor/RunBounds.h"
 #include "Pakettor/dplpacket.h"
@@ -53,7 +54,8 @@ public:
 
 private:
     cCaptureStream* outputStream();
-    // A new packet in hand, counted with the run's held packets.
+    // A new packet in hand, counted with the run's held packets, in the log
+    // point's packet object; its segments take the places the run keeps.
     void startPacket(unsigned short sequenceNumber);
     // The packet in hand takes the frame's segment.
     void insertSegment(_dpl_hdr& header, const char* data, unsigned int length, unsigned long long timeStamp);
@@ -62,13 +64,16 @@ private:
     // frame's bytes. When the write throws, the packet is in hand as it
     // would be, and the exception passes on.
     void writeWholePacket(_dpl_hdr& header, const char* data, unsigned int length, unsigned long long timeStamp);
-    // The packet in hand is deleted, and no longer counted.
+    // The packet in hand is cleared, and no longer counted.
     void dropPacket();
     // Writes out the oldest held packets of the run while they hold more
     // than the run's limit; one that cannot be written is dropped.
     void keepHeldPacketsBounded();
 
+    // The packet in hand (null: none), and the object every packet of the
+    // log point is reassembled in, made for the first.
     DPLPacket* m_currentPacket;
+    std::unique_ptr<DPLPacket> m_packet;
     std::uint16_t m_lastSequenceNumber;
     std::uint64_t m_lastTimeStamp;
     std::uint16_t m_packetsSinceGood;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -142,34 +143,61 @@ void gps_to_local_time(unsigned long long timeStamp, unsigned int* seconds, unsi
         static_cast<unsigned int>(milliseconds % 1000 * 1000 + subMilliseconds * 1000 / kSubMillisecondsPerMillisecond);
 }
 
-Segment::Segment(unsigned short number, bool last, const char* data, unsigned int length)
-    : segment_number(number & kSegmentNumberMask), last_segment(last), segment_length(length), segment_data(nullptr)
+void Segment::assign(const char* data, unsigned int length)
 {
-    if (length == 0)
-        return;
-    segment_data = new (std::nothrow) char[length];
-    if (segment_data == nullptr) {
-        PKTG_Ensure(kSource, kLineSegmentData, "segment_data");
-        PKTG_FailRun();
+    if (length < m_length || length > m_capacity) {
+        std::unique_ptr<char[]> storage;
+        if (length != 0) {
+            storage.reset(new (std::nothrow) char[length]);
+            if (storage == nullptr) {
+                PKTG_Ensure(kSource, kLineSegmentData, "segment_data");
+                PKTG_FailRun();
+            }
+        }
+        m_storage = std::move(storage);
+        m_capacity = length;
     }
-    std::memcpy(segment_data, data, length);
+    if (length != 0)
+        std::memcpy(m_storage.get(), data, length);
+    m_length = length;
 }
 
-Segment::~Segment()
+void Segment::release()
 {
-    delete[] segment_data;
+    m_storage.reset();
+    m_length = 0;
+    m_capacity = 0;
 }
 
-DPLPacket::DPLPacket(unsigned short sequenceNumber)
-    : m_sequenceNumber(sequenceNumber), m_timeStamp(0), m_finalSegmentReceived(false), m_numberOfSegments(0),
-      m_totalLength(0), m_numberOfSlots(0), m_heldBytes(0)
+void cSpareSegments::keep(tSegmentsByNumber::node_type&& place)
 {
+    Segment& segment = place.mapped();
+    if (m_bytes + segment.capacity() > kMaxBytes)
+        segment.release();
+    segment.forget();
+    m_bytes += segment.capacity();
+    m_places[m_count++] = std::move(place);
 }
 
-DPLPacket::~DPLPacket()
+void DPLPacket::clear()
 {
-    for (auto& entry : m_segments)
-        delete entry.second;
+    // The places go back while there is room, the lowest-numbered last: the
+    // next new segment takes it.
+    if (m_spares != nullptr) {
+        m_spares->returnBorrowed(m_borrowedBytes);
+        while (!m_segments.empty() && !m_spares->full())
+            m_spares->keep(m_segments.extract(std::prev(m_segments.end())));
+    }
+    m_segments.clear();
+    m_spares = nullptr;
+    m_borrowedBytes = 0;
+    m_sequenceNumber = 0;
+    m_timeStamp = 0;
+    m_finalSegmentReceived = false;
+    m_numberOfSegments = 0;
+    m_totalLength = 0;
+    m_numberOfSlots = 0;
+    m_heldBytes = 0;
 }
 
 void DPLPacket::insertSegment(_dpl_hdr& header, const char* data, unsigned int length, unsigned long long timeStamp)
@@ -186,17 +214,30 @@ void DPLPacket::insertSegment(_dpl_hdr& header, const char* data, unsigned int l
         m_numberOfSlots = segmentNumber + 1;
     }
     // The copy first, so a failed copy leaves the packet as it was.
-    std::unique_ptr<Segment> segment(new Segment(static_cast<unsigned short>(segmentNumber), last, data, length));
-    // A second segment of the same number replaces the first.
-    auto [slot, received] = m_segments.try_emplace(static_cast<std::uint16_t>(segmentNumber), nullptr);
-    if (!received) {
+    const auto number = static_cast<std::uint16_t>(segmentNumber);
+    auto slot = m_segments.find(number);
+    if (slot != m_segments.end()) {
+        // A second segment of the same number replaces the first.
+        const unsigned int replaced = slot->second.length();
+        slot->second.assign(data, length);
         PKTG_Ensure(kSource, kLineDuplicate, "!m_segments[ segmentNumber ]");
-        m_heldBytes -= slot->second->segment_length + kHeldBytesPerSegment;
-        delete slot->second;
+        m_heldBytes -= replaced + kHeldBytesPerSegment;
+    } else if (m_spares != nullptr && !m_spares->empty()) {
+        // A spare place, with its storage, borrowed.
+        tSegmentsByNumber::node_type& place = m_spares->next();
+        const unsigned int borrowed = place.mapped().capacity();
+        place.mapped().assign(data, length);
+        place.key() = number;
+        m_segments.insert(m_segments.end(), std::move(place));
+        m_spares->taken();
+        m_borrowedBytes += borrowed;
+        ++m_numberOfSegments;
     } else {
+        Segment segment;
+        segment.assign(data, length);
+        m_segments.try_emplace(m_segments.end(), number, std::move(segment));
         ++m_numberOfSegments;
     }
-    slot->second = segment.release();
     m_heldBytes += length + kHeldBytesPerSegment;
     if (last)
         m_finalSegmentReceived = true;
@@ -236,13 +277,13 @@ void DPLPacket::writeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int 
     unsigned int leading = 0;
     unsigned long long leadingLength = 0;
     for (auto it = m_segments.begin(); it != m_segments.end() && it->first == leading; ++it, ++leading)
-        leadingLength += it->second->segment_length;
+        leadingLength += it->second.length();
     // The IP length, when segment 0 holds its field.
     unsigned long long ipLength = 0;
     bool ipHeader = false;
     if (leading != 0) {
-        const Segment& first = *m_segments.begin()->second;
-        ipLength = ipLengthOf(first.segment_data, first.segment_length, ipHeader);
+        const Segment& first = m_segments.begin()->second;
+        ipLength = ipLengthOf(first.data(), first.length(), ipHeader);
     }
 
     // A complete packet: all its bytes, on the wire as long as its first
@@ -273,7 +314,7 @@ void DPLPacket::writeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int 
     record.header(m_timeStamp, capturedLength, wireLength);
     auto segment = m_segments.begin();
     for (unsigned int i = 0; i < leading; ++i, ++segment)
-        record.data(segment->second->segment_data, segment->second->segment_length);
+        record.data(segment->second.data(), segment->second.length());
     if (!complete)
         record.data(kPlaceholder, kPlaceholderSize);
 }

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "Pakettor/logpoint.h"
 #include "Xtl/Ostream.h"
@@ -43,36 +44,95 @@ constexpr std::uint16_t kLastSegmentBit = 0x8000;
 // 1980-01-06 00:00 UTC; bits 10-15: units of 1/32 ms) into record time.
 void gps_to_local_time(unsigned long long timeStamp, unsigned int* seconds, unsigned int* microseconds);
 
-// One segment's own copy of its bytes. A copy that cannot be allocated ends
-// the run (ensure text "segment_data").
+// One segment's own copy of its bytes, in storage that a later segment can
+// reuse: a copy goes into the storage in hand when it fits there and is no
+// shorter than the bytes held, else into new storage of exactly its length,
+// so a segment never keeps more unused storage than it had before the copy.
+// A copy that cannot be allocated ends the run (ensure text "segment_data")
+// and leaves the segment as it was.
 class Segment
 {
 public:
-    Segment(unsigned short number, bool last, const char* data, unsigned int length);
-    ~Segment();
+    Segment() = default;
+    Segment(Segment&&) noexcept = default;
+    Segment& operator=(Segment&&) noexcept = default;
 
-    Segment(const Segment&) = delete;
-    Segment& operator=(const Segment&) = delete;
+    void assign(const char* data, unsigned int length);
+    // No bytes held; the storage stays for the next copy.
+    void forget() { m_length = 0; }
+    // No bytes held and no storage.
+    void release();
 
-    std::uint16_t segment_number;
-    bool last_segment;
-    std::uint32_t segment_length;
-    char* segment_data;
+    const char* data() const { return m_storage.get(); }
+    unsigned int length() const { return m_length; }
+    unsigned int capacity() const { return m_capacity; }
+
+private:
+    std::unique_ptr<char[]> m_storage;
+    std::uint32_t m_length = 0;
+    std::uint32_t m_capacity = 0;
 };
 
 // What a held segment costs beside its bytes (its object and its place in
 // the packet), as the bound of held packets counts it (Pakettor/RunBounds.h).
 constexpr unsigned long long kHeldBytesPerSegment = 64;
 
-// Nothing derives from it: its destructor is not virtual.
+typedef std::map<std::uint16_t, Segment> tSegmentsByNumber;
+
+// Places of segments that no packet holds, each with its storage and no
+// bytes, for the segments of later packets: a run keeps at most kMaxPlaces
+// of them. Storage that no held byte counts, kept here or borrowed by a
+// packet in hand (where a copy may leave part of it unused), stays within
+// kMaxBytes: a borrowed place's storage counts here until its packet gives
+// its places back.
+class cSpareSegments
+{
+public:
+    static constexpr unsigned int kMaxPlaces = 64;
+    static constexpr unsigned long long kMaxBytes = 256ull << 10;
+
+    cSpareSegments() = default;
+    cSpareSegments(const cSpareSegments&) = delete;
+    cSpareSegments& operator=(const cSpareSegments&) = delete;
+
+    bool empty() const { return m_count == 0; }
+    bool full() const { return m_count == kMaxPlaces; }
+    // The place the next new segment takes; it stays here until taken.
+    tSegmentsByNumber::node_type& next() { return m_places[m_count - 1]; }
+    // The next place has been taken.
+    void taken() { --m_count; }
+    // Storage that packets borrowed is back here or gone.
+    void returnBorrowed(unsigned long long bytes) { m_bytes -= bytes; }
+    // Keeps the place of a segment no longer held (never when full), with
+    // its storage while that stays within kMaxBytes.
+    void keep(tSegmentsByNumber::node_type&& place);
+
+private:
+    tSegmentsByNumber::node_type m_places[kMaxPlaces];
+    unsigned int m_count = 0;
+    unsigned long long m_bytes = 0;
+};
+
+// Nothing derives from it: its destructor is not virtual. A log point keeps
+// one for all its packets: each begins with start and ends with clear.
 class DPLPacket final
 {
 public:
-    explicit DPLPacket(unsigned short sequenceNumber);
-    ~DPLPacket();
+    DPLPacket() = default;
 
     DPLPacket(const DPLPacket&) = delete;
     DPLPacket& operator=(const DPLPacket&) = delete;
+
+    // A new packet of this number, with no segment, on a clear packet. Its
+    // segments take their places from spares (null: new ones), and give them
+    // back when it is cleared.
+    void start(unsigned short sequenceNumber, cSpareSegments* spares)
+    {
+        m_sequenceNumber = sequenceNumber;
+        m_spares = spares;
+    }
+    // No segment, as before start.
+    void clear();
 
     virtual void insertSegment(_dpl_hdr& header, const char* data, unsigned int length, unsigned long long timeStamp);
     // The last segment seen and every slot up to it filled.
@@ -100,16 +160,19 @@ public:
                                          unsigned long long timeStamp, const char* text, unsigned int snapLength);
 
 private:
-    std::uint16_t m_sequenceNumber;
-    std::uint64_t m_timeStamp;
-    bool m_finalSegmentReceived;
-    std::uint32_t m_numberOfSegments;
-    std::uint32_t m_totalLength;
+    std::uint16_t m_sequenceNumber = 0;
+    std::uint64_t m_timeStamp = 0;
+    bool m_finalSegmentReceived = false;
+    std::uint32_t m_numberOfSegments = 0;
+    std::uint32_t m_totalLength = 0;
     // The segments received, by segment number: a packet holds only what it
     // received, never a slot for every number below the highest.
-    std::map<std::uint16_t, Segment*> m_segments;
+    tSegmentsByNumber m_segments;
     // One more than the highest segment number received, 0 before the
     // first: the slots of a packet complete when all are held.
-    std::uint32_t m_numberOfSlots;
-    unsigned long long m_heldBytes;
+    std::uint32_t m_numberOfSlots = 0;
+    unsigned long long m_heldBytes = 0;
+    // Where the places come from, and the storage borrowed from there.
+    cSpareSegments* m_spares = nullptr;
+    unsigned long long m_borrowedBytes = 0;
 };

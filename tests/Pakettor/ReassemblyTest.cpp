@@ -311,6 +311,74 @@ TEST_F(ReassemblyTest, DuplicateAndLateSegments)
     CheckWithTools(Path(kFlowFile), 3, "rawip", kEpoch, "315964802.500000");
 }
 
+// Packets are reassembled in what earlier packets left: each holds only its
+// own segments, of their own lengths, counted with only its own bytes, while
+// another flow holds a packet of its own throughout.
+TEST_F(ReassemblyTest, EachPacketHoldsOnlyItsOwnSegments)
+{
+    const std::uint32_t other = 0x20000106;
+    Frame(0, 0, false, Opaque(60, 'u'), 0, DPL_IFACE_DESC_NOT_SEEN, other);
+    struct Piece
+    {
+        unsigned int segment;
+        bool last;
+        std::string bytes;
+    };
+    struct Row
+    {
+        const char* what;
+        std::vector<Piece> pieces;
+        std::string data; // the record's
+    };
+    std::vector<Piece> six;
+    std::string sixData;
+    for (unsigned int k = 0; k < 6; ++k) {
+        six.push_back({k, k == 5, Opaque(100 + 10 * k, static_cast<char>('a' + k))});
+        sixData += six.back().bytes;
+    }
+    const Row rows[] = {
+        {"six segments", six, sixData},
+        {"four, shorter and longer than before",
+         {{0, false, Opaque(300, 'g')}, {1, false, Opaque(5, 'h')}, {2, false, Opaque(120, 'i')},
+          {3, true, Opaque(1, 'j')}},
+         Opaque(300, 'g') + Opaque(5, 'h') + Opaque(120, 'i') + Opaque(1, 'j')},
+        {"segment 1 missing", {{0, false, Opaque(30, 'k')}, {2, true, Opaque(40, 'l')}}, Opaque(30, 'k') + Placeholder()},
+        {"segment 0 missing", {{1, true, Opaque(7, 'm')}}, Placeholder()},
+        {"segment 0 replaced by a shorter one, then by longer ones",
+         {{0, false, Opaque(50, 'n')},
+          {0, false, Opaque(20, 'o')},
+          {0, false, Opaque(40, 'p')},
+          {0, false, Opaque(40, 'q')},
+          {1, true, Opaque(10, 'r')}},
+         Opaque(40, 'q') + Opaque(10, 'r')},
+        {"two segments", {{0, false, Opaque(200, 's')}, {1, true, Opaque(200, 't')}}, Opaque(200, 's') + Opaque(200, 't')},
+    };
+    unsigned int sequence = 0;
+    for (const Row& row : rows) {
+        for (const Piece& piece : row.pieces)
+            Frame(sequence, piece.segment, piece.last, piece.bytes);
+        ++sequence;
+    }
+    Frame(0, 1, true, Opaque(70, 'v'), 0, DPL_IFACE_DESC_NOT_SEEN, other);
+    Finish();
+    PcapFile file = ReadPcap(Path(kFlowFile));
+    ASSERT_TRUE(file.wellFormed);
+    ASSERT_EQ(file.records.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(file.records[i].data, rows[i].data) << rows[i].what;
+    PcapFile held = ReadPcap(Path("modem_iface 3_IP_Flow 0x60000106.pcap"));
+    ASSERT_EQ(held.records.size(), 1u);
+    EXPECT_EQ(held.records[0].data, Opaque(60, 'u') + Opaque(70, 'v'));
+    const std::string duplicate =
+        " Error Ensured Expression: \"!m_segments[ segmentNumber ]\" not true at line: 131 in file dplpacket\n";
+    EXPECT_EQ(Errors(), "Warning in dplpacket:181 : Incomplete packet seq no 2 logging 30 bytes out of 70 Missing 1 "
+                        "Segments, Final Segment recieved? yes\n"
+                        "Warning in dplpacket:181 : Incomplete packet seq no 3 logging 0 bytes out of 7 Missing 1 "
+                        "Segments, Final Segment recieved? yes\n" +
+                            duplicate + duplicate + duplicate);
+    CheckWithTools(Path(kFlowFile), std::size(rows), "rawip", kEpoch, kEpoch);
+}
+
 TEST_F(ReassemblyTest, WindowStragglersAndRestarts)
 {
     enum Outcome { Taken, Joined, Dropped, Restart };
