@@ -69,16 +69,21 @@ std::uint16_t sliced(std::uint16_t reg, unsigned char const* p, unsigned char co
 // half L comes before its high half H:
 //
 //   block       = L x^64 + H
-//   moved on    (L x^64 + H) x^128  =  L x^192 + H x^128   (mod P)
-//   one step    V' = clmul(L, x^191 mod P) ^ clmul(H, x^127 mod P) ^ next
+//   moved on    (L x^64 + H) x^d  =  L x^(d+64) + H x^d   (mod P)
+//   one step    V' = clmul(L, x^(d+63) mod P) ^ clmul(H, x^(d-1) mod P) ^ next
 //
 // (a carry-less product of two values in this bit order reads as the
-// product times x, hence the powers one lower). V' has the value of the
-// range so far, modulo P, in the place of the last block read, and the
-// register, folded into the first two bytes, is carried in it. Whatever
-// the steps leave, 16 bytes and the rest of the range, goes through the
+// product times x, hence the powers one lower). Four blocks go side by
+// side while the range lasts, each moved on by the 64 bytes to the block
+// four places on (d = 512); then each is moved on to the next one and
+// added to it (d = 128), and the last goes on one block at a time. What
+// is left has the value of the range so far, modulo P, in the place of
+// the last block read; the register, folded into the first two bytes, is
+// carried in it. The last block and the rest of the range go through the
 // tables from a register of 0: the same register as byte by byte.
-constexpr unsigned kFoldBytes = 16;
+constexpr long kFoldBytes = 16;
+constexpr int kLanes = 4;
+constexpr long kLanesBytes = kLanes * kFoldBytes;
 // Below this, the tables are as fast.
 constexpr long kFoldMinimum = 64;
 
@@ -100,19 +105,57 @@ constexpr std::uint64_t foldConstant(unsigned e)
     return k;
 }
 
-constexpr std::uint64_t kFoldLow = foldConstant(191);
-constexpr std::uint64_t kFoldHigh = foldConstant(127);
+// The constants of one step over d bits: L's in the low half, H's in the high.
+struct FoldStep
+{
+    std::uint64_t low;
+    std::uint64_t high;
+};
+
+constexpr FoldStep foldStep(unsigned d)
+{
+    return {foldConstant(d + 63), foldConstant(d - 1)};
+}
+
+constexpr FoldStep kNextBlock = foldStep(8 * kFoldBytes);
+constexpr FoldStep kFourOn = foldStep(8 * kLanesBytes);
+
+__attribute__((target("pclmul"))) __m128i constants(FoldStep const& step)
+{
+    return _mm_set_epi64x(static_cast<long long>(step.high), static_cast<long long>(step.low));
+}
+
+__attribute__((target("pclmul"))) __m128i load(unsigned char const* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
+}
+
+// v moved on by the step, and next added.
+__attribute__((target("pclmul"))) __m128i fold(__m128i v, __m128i k, __m128i next)
+{
+    __m128i const low = _mm_clmulepi64_si128(v, k, 0x00);
+    __m128i const high = _mm_clmulepi64_si128(v, k, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(low, high), next);
+}
 
 __attribute__((target("pclmul"))) std::uint16_t folded(std::uint16_t reg, unsigned char const* p,
                                                        unsigned char const* end)
 {
-    __m128i const k = _mm_set_epi64x(static_cast<long long>(kFoldHigh), static_cast<long long>(kFoldLow));
-    __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<__m128i const*>(p)), _mm_cvtsi32_si128(reg));
-    for (p += kFoldBytes; end - p >= static_cast<long>(kFoldBytes); p += kFoldBytes) {
-        __m128i const low = _mm_clmulepi64_si128(v, k, 0x00);
-        __m128i const high = _mm_clmulepi64_si128(v, k, 0x11);
-        v = _mm_xor_si128(_mm_xor_si128(low, high), _mm_loadu_si128(reinterpret_cast<__m128i const*>(p)));
+    __m128i const nextBlock = constants(kNextBlock);
+    __m128i v = _mm_xor_si128(load(p), _mm_cvtsi32_si128(reg));
+    p += kFoldBytes;
+    if (end - p >= 2 * kLanesBytes - kFoldBytes) {
+        __m128i const fourOn = constants(kFourOn);
+        __m128i lanes[kLanes] = {v, load(p), load(p + kFoldBytes), load(p + 2 * kFoldBytes)};
+        for (p += kLanesBytes - kFoldBytes; end - p >= kLanesBytes; p += kLanesBytes)
+            for (int i = 0; i < kLanes; ++i)
+                lanes[i] = fold(lanes[i], fourOn, load(p + i * kFoldBytes));
+        v = lanes[0];
+        for (int i = 1; i < kLanes; ++i)
+            v = fold(v, nextBlock, lanes[i]);
     }
+    for (; end - p >= kFoldBytes; p += kFoldBytes)
+        v = fold(v, nextBlock, load(p));
     unsigned char last[kFoldBytes];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(last), v);
     return sliced(sliced(0, last, last + kFoldBytes), p, end);
