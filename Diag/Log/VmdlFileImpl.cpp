@@ -21,8 +21,10 @@ constexpr wchar_t kVlfExtension[] = L"vlf";
 
 // The temporary file is written one record at a time and then read one
 // packet at a time: a buffer that stays in the processor's cache hands its
-// bytes on faster than a larger one.
-constexpr unsigned long long kTemporaryBufferSize = 32768;
+// bytes on faster than a larger one, and one of 256 KiB still makes few
+// enough calls into the file system (fewer than 32 KiB, whose writes cost
+// the kernel more).
+constexpr unsigned long long kTemporaryBufferSize = 262144;
 
 [[noreturn]] void throwNotOpen(char const* source, char const* function)
 {
