@@ -43,7 +43,8 @@ namespace Private {
 
 ConvertedFileImpl::ConvertedFileImpl(char const* source, Rc::Pointer<File> const& inner,
                                      System::Path const& temporaryPath, unsigned long long conversion)
-    : m_source(source), m_inner(inner), m_temporaryPath(temporaryPath), m_conversion(conversion), m_removed(false)
+    : m_source(source), m_inner(inner), m_innerImpl(inner ? inner->getImpl() : Rc::Pointer<FileImpl>()),
+      m_temporaryPath(temporaryPath), m_conversion(conversion), m_removed(false)
 {
 }
 
@@ -77,21 +78,21 @@ unsigned long long ConvertedFileImpl::getPacketCount()
     return m_inner ? m_inner->getPacketCount() : 0;
 }
 
-Rc::Pointer<FileImpl> ConvertedFileImpl::innerImpl(char const* function) const
+FileImpl& ConvertedFileImpl::innerImpl(char const* function) const
 {
-    if (!m_inner)
+    if (!m_innerImpl)
         throwNotOpen(m_source, function);
-    return m_inner->getImpl();
+    return *m_innerImpl;
 }
 
 Rc::Pointer<ItemImpl> ConvertedFileImpl::getItem(unsigned long long index)
 {
-    return innerImpl("getItem")->getItem(index);
+    return innerImpl("getItem").getItem(index);
 }
 
 Rc::Pointer<PacketImpl> ConvertedFileImpl::getPacket(unsigned long long index)
 {
-    return innerImpl("getPacket")->getPacket(index);
+    return innerImpl("getPacket").getPacket(index);
 }
 
 // A recording is read only: appends change nothing.
