@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "Diag/Log/RecordFile.h"
 #include "Diag/Log/VlfFileImpl.h"
 #include "Lang/Throw.h"
 #include "System/FileSystem.h"
+#include "System/Io/BasicStreamBuffer.h"
 #include "System/Io/File.h"
 
 namespace Diag::Log {
@@ -18,6 +18,13 @@ constexpr char kSource[] = "Diag/Log/VmdlFileImpl";
 constexpr int kNotOpenLine = 20;
 
 constexpr wchar_t kVlfExtension[] = L"vlf";
+
+// The temporary file is written one record at a time and then read one
+// packet at a time: a buffer that stays in the processor's cache hands its
+// bytes on faster than a larger one, and one of 256 KiB still makes few
+// enough calls into the file system (fewer than 32 KiB, whose writes cost
+// the kernel more).
+constexpr unsigned long long kTemporaryBufferSize = 262144;
 
 [[noreturn]] void throwNotOpen(char const* source, char const* function)
 {
@@ -36,7 +43,8 @@ namespace Private {
 
 ConvertedFileImpl::ConvertedFileImpl(char const* source, Rc::Pointer<File> const& inner,
                                      System::Path const& temporaryPath, unsigned long long conversion)
-    : m_source(source), m_inner(inner), m_temporaryPath(temporaryPath), m_conversion(conversion), m_removed(false)
+    : m_source(source), m_inner(inner), m_innerImpl(inner ? inner->getImpl() : Rc::Pointer<FileImpl>()),
+      m_temporaryPath(temporaryPath), m_conversion(conversion), m_removed(false)
 {
 }
 
@@ -70,21 +78,21 @@ unsigned long long ConvertedFileImpl::getPacketCount()
     return m_inner ? m_inner->getPacketCount() : 0;
 }
 
-Rc::Pointer<FileImpl> ConvertedFileImpl::innerImpl(char const* function) const
+FileImpl& ConvertedFileImpl::innerImpl(char const* function) const
 {
-    if (!m_inner)
+    if (!m_innerImpl)
         throwNotOpen(m_source, function);
-    return m_inner->getImpl();
+    return *m_innerImpl;
 }
 
 Rc::Pointer<ItemImpl> ConvertedFileImpl::getItem(unsigned long long index)
 {
-    return innerImpl("getItem")->getItem(index);
+    return innerImpl("getItem").getItem(index);
 }
 
 Rc::Pointer<PacketImpl> ConvertedFileImpl::getPacket(unsigned long long index)
 {
-    return innerImpl("getPacket")->getPacket(index);
+    return innerImpl("getPacket").getPacket(index);
 }
 
 // A recording is read only: appends change nothing.
@@ -134,18 +142,22 @@ void removeTemporaryVlf(System::Path const& path, unsigned long long conversion)
 Rc::Pointer<File> convertToVlf(ResponseFile& responseFile, System::Path const& path,
                                App::IMessagePublisher* publisher, Mem::CheckedPointer<App::ProgressReporter> progress)
 {
-    // The conversion's own creation of a VLF target, but private to the
-    // owner: the old file is removed and the new one created exclusively
-    // with mode 0600.
-    Rc::Pointer<VlfFileImpl::Stream> const stream =
-        openRecordStream(path, System::Io::FileAccessMode::ReadWrite, System::Io::File::Flags::OwnerOnly);
+    // A VLF target of the conversion's own, private to the owner: the old
+    // file is removed and the new one created exclusively with mode 0600,
+    // for reading and writing through the stream buffer.
+    Rc::Pointer<System::Io::File> file;
+    file.create();
+    Rc::Pointer<System::Io::BasicStreamBuffer<unsigned char>> stream;
+    stream.create(Rc::Pointer<VlfFileImpl::Stream>(file), kTemporaryBufferSize);
+    file->open(path, System::Io::FileOpenMode::CreateAlways, System::Io::FileAccessMode::ReadWrite,
+               static_cast<System::Io::FileAccessMode::Enum>(0), System::Io::File::Flags::OwnerOnly);
     Rc::Pointer<FileImpl> const impl = VlfFileImpl::attach(stream, progress);
-    Rc::Pointer<File> const file = File::attach(impl, Mem::CheckedPointer<App::ProgressReporter>());
-    responseFile.convert(file, true, publisher, progress);
+    Rc::Pointer<File> const vlf = File::attach(impl, Mem::CheckedPointer<App::ProgressReporter>());
+    responseFile.convert(vlf, true, publisher, progress);
     // Every record reaches the file before it is read as the recording: a
     // write that fails fails the conversion.
     stream->flush();
-    return file;
+    return vlf;
 }
 
 } // namespace Private

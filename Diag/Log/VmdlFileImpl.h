@@ -79,10 +79,13 @@ protected:
                       unsigned long long conversion);
 
 private:
-    Rc::Pointer<FileImpl> innerImpl(char const* function) const;
+    FileImpl& innerImpl(char const* function) const;
 
     char const* m_source;
     Rc::Pointer<File> m_inner;
+    // The implementation under m_inner, taken once: nothing closes that
+    // facade while the reader holds it.
+    Rc::Pointer<FileImpl> m_innerImpl;
     System::Path m_temporaryPath;
     unsigned long long m_conversion;
     bool m_removed;

@@ -197,7 +197,10 @@ public:
     {
         if (m_count == 0)
             Private::throwBackOfEmpty(m_count);
-        return *const_iterator(this, m_count - 1).getConstPointer();
+        // Through the current block: appends ask for the end of the data
+        // once per record.
+        unsigned long long const n = m_count - 1;
+        return *reinterpret_cast<T const*>(reach(n).getConstPtr() + (n & kSlotMask) * sizeof(T));
     }
 
     // Writes the dirty blocks to a given file opened for writing and records

@@ -3,8 +3,9 @@
 //   register  preset 0xFFFF; per byte b:
 //             register = (register >> 8) ^ table[(register ^ b) & 0xFF]
 //             (Shared/CRCTable.h, the item store's table); a range goes
-//             eight bytes per step through tables derived from it, with
-//             the same result
+//             eight bytes per step through tables derived from it, a long
+//             one 16 bytes per step by carry-less multiplication where the
+//             processor has it, with the same result
 //   stored    ~register, so a new checker stores 0 and get() is at once the
 //             FCS to send (low byte first)
 //   isOk      over a body followed by its FCS the register ends at the

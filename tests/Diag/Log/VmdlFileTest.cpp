@@ -203,28 +203,58 @@ TEST_F(Recordings, TheTemporaryVlfGoesWithItsReader)
 }
 
 // A temporary VLF that cannot be written whole (no file may grow past
-// 256 KiB, as on a full disk) fails the open with the write's error, and
-// the file goes; a conversion under the limit opens.
+// 256 KiB, as on a full disk) fails the open with the error of the write
+// that fails, and the file goes: a write while the frames are converted,
+// or only the flush at the end, when the buffered tail is all that passes
+// the limit. A conversion under the limit opens.
 TEST_F(Recordings, ATemporaryVlfThatCannotBeWrittenFailsTheOpen)
 {
+    constexpr std::uint64_t kLimit = 256 * 1024;
     std::string const temporary = TemporaryVlf();
     Bytes const item = LogRecord(0x1098, 5, Bytes(1500, 0x11));
-    Bytes recording;
-    for (int i = 0; i < 1000; ++i)
-        recording = recording + HdlcEncode(LogResponse(item));
-    std::string const path = Write("large.vmdl", recording);
-    std::string const small = Write("small.vmdl", HdlcEncode(LogResponse(item)));
-    std::string const result = WithFileSizeLimit(256 * 1024, [&] {
-        std::string text = "opened small: " + std::to_string(Open(small)->getPacketCount());
-        try {
-            Open(path);
-            text += ", opened large";
-        } catch (Lang::ErrnoException const& e) {
-            text += std::string(", ") + e.what();
-        }
-        return text + ", temporary " + Describe(temporary);
-    });
-    EXPECT_EQ(result, "opened small: 2, fwrite failed: Unknown Errno, temporary missing");
+    Bytes const frame = HdlcEncode(LogResponse(item));
+    auto const recording = [&](std::uint64_t frames) {
+        Bytes bytes;
+        for (std::uint64_t i = 0; i < frames; ++i)
+            bytes.insert(bytes.end(), frame.begin(), frame.end());
+        return Write("r" + std::to_string(frames) + ".vmdl", bytes);
+    };
+    // The fewest frames whose VLF passes the limit, by less than a frame's
+    // record: the last bytes to go down are a short tail.
+    auto const vlfSize = [&](std::uint64_t frames) {
+        Rc::Pointer<File> const file = Open(recording(frames));
+        return static_cast<std::uint64_t>(FileText(temporary).size());
+    };
+    std::uint64_t const perFrame = vlfSize(2) - vlfSize(1);
+    ASSERT_GT(perFrame, 0u);
+    std::uint64_t const header = vlfSize(1) - perFrame;
+    std::uint64_t const justPast = (kLimit - header) / perFrame + 1;
+    ASSERT_LT(header + justPast * perFrame - kLimit, 4096u);
+
+    struct Case
+    {
+        std::uint64_t frames;
+        char const* expected;
+    };
+    Case const cases[] = {
+        {1000, "opened small: 2, fwrite failed: Unknown Errno, temporary missing"},
+        {justPast, "opened small: 2, fflush failed, temporary missing"},
+    };
+    std::string const small = recording(1);
+    for (Case const& c : cases) {
+        std::string const path = recording(c.frames);
+        std::string const result = WithFileSizeLimit(kLimit, [&] {
+            std::string text = "opened small: " + std::to_string(Open(small)->getPacketCount());
+            try {
+                Open(path);
+                text += ", opened large";
+            } catch (Lang::Exception const& e) {
+                text += std::string(", ") + e.what();
+            }
+            return text + ", temporary " + Describe(temporary);
+        });
+        EXPECT_EQ(result, c.expected) << c.frames << " frames";
+    }
 }
 
 // A recording whose compressed frames would inflate past 16 times its size

@@ -120,6 +120,22 @@ TEST(HdlcCrc, RangesInPiecesMatchTheWhole)
     EXPECT_EQ(bytewise.get(), whole);
 }
 
+// Long ranges take another road than short ones: every length up to a few
+// hundred bytes, from unaligned starts and after a register other than the
+// preset, gives the bitwise FCS.
+TEST(HdlcCrc, RangesOfEveryLengthMatchTheBitwiseFcs)
+{
+    Bytes const bytes = Random(400, 11);
+    constexpr size_t kPrefix = 5;
+    for (size_t start = kPrefix; start < kPrefix + 4; ++start)
+        for (size_t n = 0; start + n <= bytes.size(); ++n) {
+            Crc16Ccit c;
+            c.update(bytes.data(), bytes.data() + start);
+            c.update(bytes.data() + start, bytes.data() + start + n);
+            EXPECT_EQ(c.get(), BitwiseFcs(Bytes(bytes.begin(), bytes.begin() + start + n))) << start << " " << n;
+        }
+}
+
 TEST(HdlcCrc, ReversedRangeThrows)
 {
     unsigned char bytes[2] = {1, 2};
