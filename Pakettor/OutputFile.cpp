@@ -229,13 +229,19 @@ int cOutputFile::drain()
     return 0;
 }
 
+int cOutputFile::pushDown()
+{
+    const int error = drain();
+    if (error != 0)
+        return error;
+    return std::fflush(m_file) != 0 ? errno : 0;
+}
+
 bool cOutputFile::flush()
 {
     if (m_file == nullptr)
         return !m_failed;
-    int error = drain();
-    if (error == 0 && std::fflush(m_file) != 0)
-        error = errno;
+    const int error = pushDown();
     if (error != 0) {
         report(kLineWriteFailed, kCouldNotWrite, error);
         return false;
@@ -247,10 +253,8 @@ bool cOutputFile::close()
 {
     if (m_file == nullptr)
         return true;
-    int error = drain();
-    bool closed = error == 0 && std::fflush(m_file) == 0;
-    if (error == 0)
-        error = errno;
+    int error = pushDown();
+    bool closed = error == 0;
     if (std::fclose(m_file) != 0 && closed) {
         closed = false;
         error = errno;

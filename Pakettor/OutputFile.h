@@ -66,7 +66,6 @@ public:
     // failed. Nothing to do when the file is closed.
     bool close();
 
-    bool isOpen() const { return m_file != nullptr; }
     bool failed() const { return m_failed; }
     const System::Path& getPath() const { return m_path; }
 
@@ -79,6 +78,8 @@ private:
     void report(int line, const char* what, int error);
     // Hands the buffer's bytes to the C stream; the errno of a failure.
     int drain();
+    // drain, then the C stream's flush; the errno of a failure.
+    int pushDown();
 
     System::Path m_path;
     FILE* m_file;
@@ -122,7 +123,6 @@ public:
     // Closes every open file; false when a close failed (each reported).
     bool closeAll();
 
-    std::size_t openCount() const { return m_files.size(); }
 
 private:
     std::size_t m_bound;

@@ -98,13 +98,13 @@ void cPPPDataBin::CDMATimeToFILETIME(const unsigned long long& t, unsigned long 
 
 cPPPLogger::cPPPLogger(const System::Path& path, CommonLogCodes first, CommonLogCodes second,
                        cOpenFiles* openFiles)
-    : m_firstCode(first), m_secondCode(second), m_file(path), m_path(path), m_receivedBin(kPPPDirectionReceived),
+    : m_firstCode(first), m_secondCode(second), m_file(path), m_receivedBin(kPPPDirectionReceived),
       m_sentBin(kPPPDirectionSent), m_openFiles(openFiles)
 {
 }
 
 cPPPLogger::cPPPLogger(FILE* file, CommonLogCodes first, CommonLogCodes second)
-    : m_firstCode(first), m_secondCode(second), m_file(file), m_path(), m_receivedBin(kPPPDirectionReceived),
+    : m_firstCode(first), m_secondCode(second), m_file(file), m_receivedBin(kPPPDirectionReceived),
       m_sentBin(kPPPDirectionSent), m_openFiles(nullptr)
 {
 }
@@ -170,7 +170,7 @@ unsigned int cPPPLogger::ProcessPacket(const char* data, unsigned int length, un
         // The file, created on the first complete frame (or reopened).
         if (!openFile()) {
             PKTG_Ostream& out = PKTG_StandardOutput();
-            out << kOpenFailed << m_path.toString().c_str();
+            out << kOpenFailed << m_file.getPath().toString().c_str();
             out.flush();
             return kPPPOpenFailed;
         }

@@ -138,7 +138,7 @@ public:
     // Whether p starts with the PPP control field 0x03, plain or escaped.
     bool IsControl(const unsigned char* p) const;
 
-    const System::Path& GetPath() const { return m_path; }
+    const System::Path& GetPath() const { return m_file.getPath(); }
 
 private:
     // The file ready for the next record: false when it cannot be opened
@@ -148,7 +148,6 @@ private:
     CommonLogCodes m_firstCode;
     CommonLogCodes m_secondCode;
     cOutputFile m_file;
-    System::Path m_path;
     cPPPDataBin m_receivedBin;
     cPPPDataBin m_sentBin;
     cOpenFiles* m_openFiles;

@@ -66,6 +66,15 @@ unsigned int ipLengthFieldEnd(const char* data)
     return (ipVersion(data) == kIpVersion4 ? kIpv4TotalLengthOffset : kIpv6PayloadLengthOffset) + kIpLengthFieldSize;
 }
 
+// The IP length field at data: IPv4 total length, else the IPv6 payload
+// length plus 40 (modulo 65536).
+unsigned short ipLengthField(const char* data)
+{
+    if (ipVersion(data) == kIpVersion4)
+        return readBigEndian16(data + kIpv4TotalLengthOffset);
+    return static_cast<unsigned short>(readBigEndian16(data + kIpv6PayloadLengthOffset) + kIpv6HeaderSize);
+}
+
 // The IP length of the packet that a first segment of `length` bytes at data
 // begins, when the segment holds the field (0 otherwise); ipHeader tells
 // whether it begins with IP version 4 or 6.
@@ -75,9 +84,7 @@ unsigned long long ipLengthOf(const char* data, unsigned int length, bool& ipHea
     if (length == 0 || length < ipLengthFieldEnd(data))
         return 0;
     ipHeader = ipVersion(data) == kIpVersion4 || ipVersion(data) == kIpVersion6;
-    if (ipVersion(data) == kIpVersion4)
-        return readBigEndian16(data + kIpv4TotalLengthOffset);
-    return static_cast<unsigned short>(readBigEndian16(data + kIpv6PayloadLengthOffset) + kIpv6HeaderSize);
+    return ipLengthField(data);
 }
 
 // The debug line and the stream test every packet record begins with;
@@ -251,9 +258,7 @@ bool DPLPacket::isComplete() const
 
 unsigned short DPLPacket::getPacketLength(const char* data) const
 {
-    if ((static_cast<unsigned char>(data[0]) >> kIpVersionShift) == kIpVersion4)
-        return readBigEndian16(data + kIpv4TotalLengthOffset);
-    return static_cast<unsigned short>(readBigEndian16(data + kIpv6PayloadLengthOffset) + kIpv6HeaderSize);
+    return ipLengthField(data);
 }
 
 void DPLPacket::writeWholeToPcap(Xtl::BasicOstream<char>* outputStream, unsigned int snapLength,

@@ -100,7 +100,7 @@ public:
     unsigned int getSnapLen() const { return m_snapLen; }
 
 private:
-    // Unbuffered: the output file's C stream buffers.
+    // Unbuffered here: the output file gathers the bytes in its own buffer.
     class cBuffer : public std::streambuf
     {
     public:

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,21 +107,31 @@ unsigned long long writeRecording(std::string const& path, bool hdlc, unsigned l
 }
 
 // Copies the file to copy in pieces of the given size; returns the bytes
-// written.
+// written. A copy that fails ends the benchmark: its time would be no
+// yardstick.
 unsigned long long copyPlain(std::string const& path, std::string const& copy, unsigned long long pieceSize)
 {
     int const in = ::open(path.c_str(), O_RDONLY);
     int const out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0) {
+        std::perror("open");
+        std::exit(1);
+    }
     std::vector<unsigned char> piece(pieceSize);
     unsigned long long total = 0;
     ssize_t count;
     while ((count = ::read(in, piece.data(), piece.size())) > 0) {
-        if (::write(out, piece.data(), static_cast<size_t>(count)) != count)
+        if (::write(out, piece.data(), static_cast<size_t>(count)) != count) {
             std::perror("write");
+            std::exit(1);
+        }
         total += static_cast<unsigned long long>(count);
     }
     ::close(in);
-    ::close(out);
+    if (count < 0 || ::close(out) != 0) {
+        std::perror("copy");
+        std::exit(1);
+    }
     return total;
 }
 

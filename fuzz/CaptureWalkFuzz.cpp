@@ -23,6 +23,7 @@
 #include "Pakettor/PCAPMain.h"
 #include "Pakettor/Pakettor.h"
 #include "QuietLog.h"
+#include "Shared/ByteOrder.h"
 
 namespace {
 
@@ -46,19 +47,14 @@ constexpr std::size_t kPppLengthOffset = 8;
 const char* const kPlanted[] = {"f.log", "f-L.ppp", "f-UM.ppp", "f-RM.ppp", "f-AN.ppp"};
 const char kVictimText[] = "outside the output directory";
 
-std::size_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at)
-{
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::size_t>(bytes[at + 3]) << 24;
-}
-
 void CheckPcap(const std::vector<std::uint8_t>& bytes)
 {
     FUZZ_CHECK(bytes.size() >= kPcapHeaderSize);
-    const std::size_t snapLength = Le32(bytes, kPcapSnapLengthOffset);
+    const std::size_t snapLength = GetLE32(bytes.data() + kPcapSnapLengthOffset);
     std::size_t at = kPcapHeaderSize;
     while (at < bytes.size()) {
         FUZZ_CHECK(at + kPcapRecordHeaderSize <= bytes.size());
-        const std::size_t captured = Le32(bytes, at + kPcapCapturedLengthOffset);
+        const std::size_t captured = GetLE32(bytes.data() + at + kPcapCapturedLengthOffset);
         at += kPcapRecordHeaderSize;
         FUZZ_CHECK(captured <= snapLength);
         FUZZ_CHECK(captured <= bytes.size() - at);

@@ -30,14 +30,16 @@ constexpr unsigned short kLegacyMessageLogId = 0x1018;
 Rc::Pointer<System::Io::BasicStream<unsigned char>> openRecordStream(System::Path const& path,
                                                                      System::Io::FileAccessMode const& access,
                                                                      System::Io::File::Flags::Enum createFlags,
+                                                                     unsigned long long bufferSize,
                                                                      Rc::Pointer<System::Io::File>* opened)
 {
     Rc::Pointer<System::Io::File> file;
     file.create();
     bool const reading = access == System::Io::FileAccessMode::Read;
+    if (bufferSize == 0)
+        bufferSize = reading ? RECORD_READ_BUFFER_SIZE : RECORD_STREAM_BUFFER_SIZE;
     Rc::Pointer<System::Io::BasicStreamBuffer<unsigned char>> buffered;
-    buffered.create(Rc::Pointer<System::Io::BasicStream<unsigned char>>(file),
-                    reading ? RECORD_READ_BUFFER_SIZE : RECORD_STREAM_BUFFER_SIZE);
+    buffered.create(Rc::Pointer<System::Io::BasicStream<unsigned char>>(file), bufferSize);
     if (opened != nullptr)
         *opened = file;
     if (reading)
@@ -109,11 +111,9 @@ Rc::Pointer<RecordFileImpl::Stream> const& RecordFileImpl::stream(char const* fu
     return m_stream;
 }
 
-void RecordFileImpl::doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<PacketIndex> index,
-                              Progress progress, System::Io::File const* file)
+void RecordFileImpl::doAttach(Rc::Pointer<Stream> const& stream, Progress progress, System::Io::File const* file)
 {
-    // Start from an empty index; the file's length, then back to its start.
-    std::swap(m_packetIndex, index);
+    // The file's length, then back to its start.
     unsigned long long const size = stream->seek(0, System::Io::SeekFrom::End);
     unsigned long long position = stream->seek(0, System::Io::SeekFrom::Begin);
     std::vector<unsigned char> scratch(kScratchSize);

@@ -28,11 +28,12 @@
 // openRecordStream: read access opens an existing file for reading; any
 // other access deletes a file of that name and starts an empty one for
 // reading and writing (the flags are those of that open). The file is read
-// and written through a stream buffer, the stream returned (and the file
-// itself, when asked for): 1 MiB for a file opened for writing; 32 KiB for
-// one opened for reading, whose scan reads the records in place from a
-// mapping of the file when it can (System::Io::FileMapping), so the
-// buffer serves only the packets read afterwards, one at a time.
+// and written through a stream buffer of the size asked for, the stream
+// returned (and the file itself, when asked for); by default 1 MiB for a
+// file opened for writing and 32 KiB for one opened for reading, whose
+// scan reads the records in place from a mapping of the file when it can
+// (System::Io::FileMapping), so the buffer serves only the packets read
+// afterwards, one at a time.
 //
 // The command of a record, by its log code (L its length):
 //
@@ -76,10 +77,12 @@ constexpr unsigned long long RECORD_STREAM_BUFFER_SIZE = 1048576;
 // hands its bytes on faster than a larger one.
 constexpr unsigned long long RECORD_READ_BUFFER_SIZE = 32768;
 
-Rc::Pointer<System::Io::BasicStream<unsigned char>> openRecordStream(
-    System::Path const& path, System::Io::FileAccessMode const& access,
-    System::Io::File::Flags::Enum createFlags = System::Io::File::Flags::Enum(0),
-    Rc::Pointer<System::Io::File>* opened = nullptr);
+// bufferSize 0: the default for the access.
+Rc::Pointer<System::Io::BasicStream<unsigned char>> openRecordStream(System::Path const& path,
+                                                                     System::Io::FileAccessMode const& access,
+                                                                     System::Io::File::Flags::Enum createFlags,
+                                                                     unsigned long long bufferSize,
+                                                                     Rc::Pointer<System::Io::File>* opened);
 
 // The file offsets of the records, in file order.
 typedef Lang::Containers::large_vector<unsigned long long, 4096> RecordIndex;
@@ -96,8 +99,9 @@ inline void appendIndexEntry(RecordIndex& index, unsigned long long entry)
 // implementation fetches a packet a second time for its time stamp, right
 // after its caller did: that fetch is served from the kept bytes and the
 // stream is not sought back (each seek drops the stream buffer's
-// read-ahead), so reading in order stays in sequence. The span of an entry stays the same while the index stands; the
-// reader forgets the bytes on appends and close. A short read is not kept:
+// read-ahead), so reading in order stays in sequence. The span of an entry
+// stays the same while the index stands; the reader forgets the bytes on
+// appends and close. A short read is not kept:
 // it is repeated against the stream.
 class PacketSpanReader
 {
@@ -236,12 +240,12 @@ protected:
     bool m_readOnly;
 
 private:
-    // Keeps the stream and scans it into the given (empty) index; the
-    // records are read in place from a mapping of file when one is given
-    // and can be made, and no progress is reported (a reporter is other
-    // code, which may change the file between two records).
-    void doAttach(Rc::Pointer<Stream> const& stream, std::unique_ptr<PacketIndex> index, Progress progress,
-                  System::Io::File const* file = nullptr);
+    // Keeps the stream and scans it into the index of the new
+    // implementation (still empty); the records are read in place from a
+    // mapping of file when one is given and can be made, and no progress is
+    // reported (a reporter is other code, which may change the file between
+    // two records).
+    void doAttach(Rc::Pointer<Stream> const& stream, Progress progress, System::Io::File const* file = nullptr);
     // The scan's records read in place from the mapping, from position on,
     // while the file still holds them; returns where that scan stopped
     // (the stream then stands there) and whether it reached an end of the
@@ -258,12 +262,12 @@ Rc::Pointer<FileImpl> RecordFileImpl::openAs(System::Path const& path, System::I
                                              Progress progress)
 {
     Rc::Pointer<System::Io::File> opened;
-    Rc::Pointer<Stream> const stream = openRecordStream(path, access, System::Io::File::Flags::Enum(0), &opened);
+    Rc::Pointer<Stream> const stream = openRecordStream(path, access, System::Io::File::Flags::Enum(0), 0, &opened);
     Rc::Pointer<Format> impl;
     impl.create();
     RecordFileImpl& file = *impl;
     file.m_readOnly = access == System::Io::FileAccessMode::Read;
-    file.doAttach(stream, std::make_unique<PacketIndex>(), progress, file.m_readOnly ? opened.get() : nullptr);
+    file.doAttach(stream, progress, file.m_readOnly ? opened.get() : nullptr);
     return impl;
 }
 
@@ -273,7 +277,7 @@ Rc::Pointer<FileImpl> RecordFileImpl::attachAs(Rc::Pointer<Stream> const& stream
     Rc::Pointer<Format> impl;
     impl.create();
     RecordFileImpl& file = *impl;
-    file.doAttach(stream, std::make_unique<PacketIndex>(), progress);
+    file.doAttach(stream, progress);
     return impl;
 }
 

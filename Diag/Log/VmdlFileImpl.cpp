@@ -2,10 +2,10 @@
 
 #include <mutex>
 
+#include "Diag/Log/RecordFile.h"
 #include "Diag/Log/VlfFileImpl.h"
 #include "Lang/Throw.h"
 #include "System/FileSystem.h"
-#include "System/Io/BasicStreamBuffer.h"
 #include "System/Io/File.h"
 
 namespace Diag::Log {
@@ -145,12 +145,8 @@ Rc::Pointer<File> convertToVlf(ResponseFile& responseFile, System::Path const& p
     // A VLF target of the conversion's own, private to the owner: the old
     // file is removed and the new one created exclusively with mode 0600,
     // for reading and writing through the stream buffer.
-    Rc::Pointer<System::Io::File> file;
-    file.create();
-    Rc::Pointer<System::Io::BasicStreamBuffer<unsigned char>> stream;
-    stream.create(Rc::Pointer<VlfFileImpl::Stream>(file), kTemporaryBufferSize);
-    file->open(path, System::Io::FileOpenMode::CreateAlways, System::Io::FileAccessMode::ReadWrite,
-               static_cast<System::Io::FileAccessMode::Enum>(0), System::Io::File::Flags::OwnerOnly);
+    Rc::Pointer<VlfFileImpl::Stream> const stream = openRecordStream(
+        path, System::Io::FileAccessMode::ReadWrite, System::Io::File::Flags::OwnerOnly, kTemporaryBufferSize, nullptr);
     Rc::Pointer<FileImpl> const impl = VlfFileImpl::attach(stream, progress);
     Rc::Pointer<File> const vlf = File::attach(impl, Mem::CheckedPointer<App::ProgressReporter>());
     responseFile.convert(vlf, true, publisher, progress);

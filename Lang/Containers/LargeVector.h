@@ -199,8 +199,7 @@ public:
             Private::throwBackOfEmpty(m_count);
         // Through the current block: appends ask for the end of the data
         // once per record.
-        unsigned long long const n = m_count - 1;
-        return *reinterpret_cast<T const*>(reach(n).getConstPtr() + (n & kSlotMask) * sizeof(T));
+        return get_const_reference(m_count - 1);
     }
 
     // Writes the dirty blocks to a given file opened for writing and records

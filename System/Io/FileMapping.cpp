@@ -9,7 +9,9 @@
 
 namespace System::Io {
 
-FileMapping::FileMapping(File const& file) : m_descriptor(file.getDescriptor()), m_data(nullptr), m_size(0)
+FileMapping::FileMapping(File const& file)
+    : m_descriptor(file.getDescriptor()), m_data(nullptr), m_size(0),
+      m_page(static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)))
 {
     struct stat status;
     if (m_descriptor < 0 || fstat(m_descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
@@ -42,8 +44,7 @@ void FileMapping::populate(unsigned long long from, unsigned long long to) const
 {
 #ifdef MADV_POPULATE_READ
     // Whole pages covering the range; a system without it refuses the advice.
-    unsigned long long const page = static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
-    unsigned long long const start = from / page * page;
+    unsigned long long const start = pageFloor(from);
     unsigned long long const end = std::min(to, m_size);
     if (m_data != nullptr && start < end)
         madvise(const_cast<unsigned char*>(m_data) + start, static_cast<std::size_t>(end - start), MADV_POPULATE_READ);
@@ -56,9 +57,8 @@ void FileMapping::populate(unsigned long long from, unsigned long long to) const
 void FileMapping::release(unsigned long long from, unsigned long long to) const
 {
     // Whole pages inside the range only.
-    unsigned long long const page = static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
-    unsigned long long const start = (from + page - 1) / page * page;
-    unsigned long long const end = std::min(to, m_size) / page * page;
+    unsigned long long const start = pageFloor(from + m_page - 1);
+    unsigned long long const end = pageFloor(std::min(to, m_size));
     if (m_data != nullptr && start < end)
         madvise(const_cast<unsigned char*>(m_data) + start, static_cast<std::size_t>(end - start), MADV_DONTNEED);
 }

@@ -25,7 +25,9 @@ namespace System::Io {
 class FileMapping
 {
 public:
-    // Maps the open file's present size; never throws.
+    // Maps the open file's present size; never throws. The file stays open
+    // while the mapping lives: holds() asks the file system through its
+    // descriptor.
     explicit FileMapping(File const& file);
     ~FileMapping();
 
@@ -48,9 +50,13 @@ public:
     void release(unsigned long long from, unsigned long long to) const;
 
 private:
+    // The start of the page that holds offset.
+    unsigned long long pageFloor(unsigned long long offset) const { return offset / m_page * m_page; }
+
     int m_descriptor;
     unsigned char const* m_data;
     unsigned long long m_size;
+    unsigned long long m_page; // the system's page size
 };
 
 } // namespace System::Io

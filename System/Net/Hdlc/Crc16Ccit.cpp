@@ -87,22 +87,15 @@ constexpr long kLanesBytes = kLanes * kFoldBytes;
 // Below this, the tables are as fast.
 constexpr long kFoldMinimum = 64;
 
-// x^e mod P, bit 63 - d holding the coefficient of x^d.
+// x^e mod P, bit 63 - d holding the coefficient of x^d. The remainder is
+// kept reflected as the tables keep it (bit 15 - d for x^d): times x is a
+// shift right, and an x^16 carried out of it becomes the polynomial's rest.
 constexpr std::uint64_t foldConstant(unsigned e)
 {
-    constexpr std::uint32_t kPolynomial = 0x11021; // P, bit d for x^d
-    constexpr std::uint32_t kTop = 0x10000;
-    std::uint32_t r = 1;
-    for (unsigned i = 0; i < e; ++i) {
-        r <<= 1;
-        if ((r & kTop) != 0)
-            r ^= kPolynomial;
-    }
-    std::uint64_t k = 0;
-    for (unsigned d = 0; d < 16; ++d)
-        if (((r >> d) & 1) != 0)
-            k |= 1ull << (63 - d);
-    return k;
+    std::uint16_t r = 0x8000; // x^0
+    for (unsigned i = 0; i < e; ++i)
+        r = (r & 1) != 0 ? static_cast<std::uint16_t>((r >> 1) ^ kCRCPolynomial) : static_cast<std::uint16_t>(r >> 1);
+    return static_cast<std::uint64_t>(r) << 48;
 }
 
 // The constants of one step over d bits: L's in the low half, H's in the high.
