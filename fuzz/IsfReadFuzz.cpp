@@ -9,6 +9,7 @@
 //
 // Input: that of fuzz::BuildIsf.
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -81,19 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (Lang::Exception const&) {
         }
         // The packet as the capture road fetches it, beside a fresh view.
+        // Either may throw what building the record throws: besides the
+        // library's own errors, the text conversion of an annotation refuses
+        // a lone UTF-16 surrogate with std::invalid_argument.
         std::string fetched;
         std::string fresh;
         try {
             Diag::Log::Record const* const record = file->getPacket(i)->getRecord();
             fetched.assign(reinterpret_cast<char const*>(record), record->getLength());
-        } catch (Lang::Exception const& e) {
+        } catch (std::exception const& e) {
             fetched = std::string("throws ") + e.what();
         }
         try {
             Rc::Local<Diag::Log::IsfPacketImpl> const view(impl->getItem(i));
             Diag::Log::Record const* const record = view.getRecord();
             fresh.assign(reinterpret_cast<char const*>(record), record->getLength());
-        } catch (Lang::Exception const& e) {
+        } catch (std::exception const& e) {
             fresh = std::string("throws ") + e.what();
         }
         FUZZ_CHECK(fetched == fresh);
